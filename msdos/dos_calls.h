@@ -1,0 +1,95 @@
+// The interrupt 21h functions that the programs use, one typed call each. Every call that can
+// fail gives a dos_result: the value MS-DOS returned in AX, or the error code it reported.
+#pragma once
+
+#include <cstdint>
+
+#include "data_segment.h"
+#include "dos_error.h"
+
+namespace dos_function {
+enum : uint8_t {
+    terminate = 0x00,
+    read_key_with_echo = 0x01,
+    print_string = 0x09,
+    get_current_drive = 0x19,
+    set_transfer_address = 0x1A,
+    get_version = 0x30,
+    create = 0x3C,
+    open = 0x3D,
+    close = 0x3E,
+    read = 0x3F,
+    write = 0x40,
+    remove = 0x41,
+    seek = 0x42,
+    attributes = 0x43,
+    device_control = 0x44,
+    exit = 0x4C,
+    find_first = 0x4E,
+    file_time = 0x57,
+};
+}
+
+namespace open_mode {
+enum : uint8_t {
+    read = 0x00,
+    write = 0x01,
+    read_write = 0x02,
+    deny_none = 0x40,
+};
+}
+
+namespace attribute {
+enum : uint8_t {
+    read_only = 0x01,
+    hidden = 0x02,
+    system = 0x04,
+    volume = 0x08,
+    directory = 0x10,
+    archive = 0x20,
+};
+}
+
+// Bit 7 of the device information word: the handle is a character device.
+constexpr uint16_t device_info_character_device = 0x0080;
+
+struct dos_result {
+    uint16_t value;
+    dos_error error;
+    bool ok() const { return error == dos_ok; }
+};
+
+struct dos_version {
+    uint8_t major;
+    uint8_t minor;
+};
+
+struct dos_file_time {
+    uint16_t time; // hours << 11 | minutes << 5 | seconds / 2
+    uint16_t date; // (year - 1980) << 9 | month << 5 | day
+};
+
+dos_version dos_get_version();
+uint8_t dos_get_current_drive(); // 0 for A
+uint8_t dos_read_key_with_echo();
+void dos_print_string(near_span dollar_terminated);
+[[noreturn]] void dos_exit(uint8_t status);
+[[noreturn]] void dos_terminate(); // the only way to end under MS-DOS 1
+
+dos_result dos_create(near_span name, uint16_t attributes);
+dos_result dos_open(near_span name, uint8_t mode);
+dos_result dos_close(uint16_t handle);
+dos_result dos_read(uint16_t handle, near_span buffer);  // value: bytes read
+dos_result dos_write(uint16_t handle, near_span buffer); // value: bytes written
+dos_result dos_remove(near_span name);
+dos_result dos_seek(uint16_t handle, uint32_t offset_from_start);
+dos_result dos_get_attributes(near_span name); // value: the attribute byte
+dos_result dos_set_attributes(near_span name, uint16_t attributes);
+dos_result dos_get_device_info(uint16_t handle); // value: the device information word
+dos_result dos_get_file_time(uint16_t handle, dos_file_time& stamp);
+void dos_set_transfer_address(near_span area);
+dos_result dos_find_first(near_span pattern, uint16_t attributes);
+
+constexpr uint16_t standard_input = 0;
+constexpr uint16_t standard_output = 1;
+constexpr uint16_t standard_error = 2;

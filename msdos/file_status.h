@@ -1,0 +1,22 @@
+// File status as a DOS C runtime gives it. MS-DOS has no serial numbers, so every file has
+// serial number 0; the device number is the drive number (A = 0).
+#pragma once
+
+#include <cstdint>
+
+#include "dos_error.h"
+
+struct file_status {
+    uint16_t serial_number;
+    uint16_t device_number;
+    int32_t modified; // seconds, from the 2-second date and time stamp, read as local time
+};
+
+// The status of the file or directory `name`, a NUL-terminated name in the data segment.
+dos_error status_by_name(const char* name, file_status& status);
+dos_error status_by_handle(uint16_t handle, file_status& status);
+// "." on MS-DOS: serial number 0 on the current drive.
+file_status status_of_current_directory();
+
+// Seconds since 1 January 1970 for a DOS date and time stamp.
+int32_t seconds_from_stamp(uint16_t date, uint16_t time);

@@ -1,0 +1,65 @@
+// The host's data segment: the "dosdata" section that DOS_DATA fills, at most 64 KiB, at a
+// fixed segment number. Requests resolve DS:offset against it and nothing else.
+#include "data_segment.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host_dos.h"
+#include "int21.h"
+
+extern "C" char __start_dosdata[];
+extern "C" char __stop_dosdata[];
+
+namespace {
+
+// The section holds at least the console buffers, so the symbols always exist.
+size_t segment_size() { return static_cast<size_t>(__stop_dosdata - __start_dosdata); }
+
+[[noreturn]] void misplaced(const char* what, const void* p, size_t length) {
+    std::fprintf(stderr, "msdos: %s %p (+%zu) lies outside the data segment\n", what, p,
+                 length);
+    std::abort();
+}
+
+} // namespace
+
+uint16_t program_data_segment() { return host_data_segment; }
+
+uint16_t near_offset(const void* p, size_t length) {
+    const char* c = static_cast<const char*>(p);
+    if (segment_size() > 0x10000)
+        misplaced("the data segment itself is larger than 64 KiB at", __start_dosdata, 0);
+    if (c < __start_dosdata || c > __stop_dosdata ||
+        length > static_cast<size_t>(__stop_dosdata - c))
+        misplaced("buffer", p, length);
+    return static_cast<uint16_t>(c - __start_dosdata);
+}
+
+near_span name_of(const char* name) {
+    const char* c = name;
+    if (c < __start_dosdata || c >= __stop_dosdata)
+        misplaced("name", name, 0);
+    size_t room = static_cast<size_t>(__stop_dosdata - c);
+    const void* end = std::memchr(c, '\0', room);
+    if (end == nullptr)
+        misplaced("unterminated name", name, room);
+    size_t length = static_cast<size_t>(static_cast<const char*>(end) - c) + 1;
+    return near_span{near_offset(c, length), static_cast<uint16_t>(length)};
+}
+
+char* host_resolve(uint16_t segment, uint16_t offset, size_t length) {
+    if (segment != host_data_segment || offset > segment_size() ||
+        length > segment_size() - offset)
+        return nullptr;
+    return __start_dosdata + offset;
+}
+
+char* host_resolve_name(uint16_t segment, uint16_t offset) {
+    char* start = host_resolve(segment, offset, 0);
+    if (start == nullptr)
+        return nullptr;
+    size_t room = segment_size() - offset;
+    return std::memchr(start, '\0', room) != nullptr ? start : nullptr;
+}

@@ -1,0 +1,33 @@
+// The host's MS-DOS: what its parts share. Nothing here is visible to the programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos_error.h"
+#include "int21.h"
+
+// The segment number that stands for the program's data segment.
+constexpr uint16_t host_data_segment = 0x0F00;
+
+// The host address of `length` bytes at segment:offset, or nullptr when they do not lie in
+// the data segment.
+char* host_resolve(uint16_t segment, uint16_t offset, size_t length);
+// The same for a NUL-terminated name; nullptr when the NUL is not inside the segment.
+char* host_resolve_name(uint16_t segment, uint16_t offset);
+
+struct host_settings {
+    std::string drive_root[26]; // empty: no such drive
+    int current_drive;          // 0 for A
+    std::string current_directory; // of the current drive, DOS form without drive: "\DOCS"
+    uint8_t major_version;
+    uint8_t minor_version;
+};
+
+// Reads the MSDOS_* settings; on a bad one, fills `problem` and gives false.
+bool load_settings(host_settings& settings, std::string& problem);
+host_settings& settings();
+
+// Serves one request.
+void host_int21(dos_registers& r);

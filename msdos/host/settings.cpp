@@ -1,0 +1,135 @@
+// The host's MS-DOS settings: which host folder is which drive, the current drive and the
+// version that function 30h reports. All of them come from MSDOS_* environment variables.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host_dos.h"
+
+extern char** environ;
+
+namespace {
+
+host_settings the_settings;
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string real_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr)
+        return path;
+    return resolved;
+}
+
+bool parse_number(const std::string& text, int max_digits, int& value) {
+    if (text.empty() || static_cast<int>(text.size()) > max_digits)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// "major.minor": 2.11, 3.10, 1.25, 5.00; a single minor digit counts in tenths (3.1 is 3.10).
+bool parse_version(const std::string& text, uint8_t& major, uint8_t& minor) {
+    size_t point = text.find('.');
+    if (point == std::string::npos)
+        return false;
+    int ma = 0, mi = 0;
+    std::string minor_text = text.substr(point + 1);
+    if (!parse_number(text.substr(0, point), 3, ma) || ma > 255 ||
+        !parse_number(minor_text, 2, mi))
+        return false;
+    if (minor_text.size() == 1)
+        mi *= 10;
+    major = static_cast<uint8_t>(ma);
+    minor = static_cast<uint8_t>(mi);
+    return true;
+}
+
+bool parse_letter(const std::string& text, int& drive) {
+    if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z')
+        return false;
+    drive = text[0] - 'A';
+    return true;
+}
+
+// The DOS form of `folder` below `root` ("\DOCS\OLD"), or "\" when it does not lie below.
+std::string directory_below(const std::string& root, const std::string& folder) {
+    if (folder == root)
+        return "\\";
+    std::string prefix = root == "/" ? root : root + "/";
+    if (folder.compare(0, prefix.size(), prefix) != 0)
+        return "\\";
+    std::string below = "\\" + folder.substr(prefix.size());
+    for (char& c : below)
+        if (c == '/')
+            c = '\\';
+    return below;
+}
+
+} // namespace
+
+host_settings& settings() { return the_settings; }
+
+bool load_settings(host_settings& s, std::string& problem) {
+    static const char drive_prefix[] = "MSDOS_DRIVE_";
+    bool any_drive = false;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string e = *entry;
+        if (e.compare(0, sizeof drive_prefix - 1, drive_prefix) != 0)
+            continue;
+        size_t equals = e.find('=');
+        std::string name = e.substr(0, equals);
+        std::string value = equals == std::string::npos ? "" : e.substr(equals + 1);
+        int drive = 0;
+        if (!parse_letter(name.substr(sizeof drive_prefix - 1), drive)) {
+            problem = name + " names no drive letter (A to Z)";
+            return false;
+        }
+        if (!is_folder(value)) {
+            problem = name + "=" + value + " is not a folder";
+            return false;
+        }
+        s.drive_root[drive] = real_path(value);
+        any_drive = true;
+    }
+    if (!any_drive)
+        s.drive_root[2] = real_path(".");
+
+    s.current_drive = 2;
+    if (const char* letter = std::getenv("MSDOS_CURRENT_DRIVE")) {
+        if (!parse_letter(letter, s.current_drive)) {
+            problem = std::string("MSDOS_CURRENT_DRIVE=") + letter + " is not a drive letter (A to Z)";
+            return false;
+        }
+    }
+    if (s.drive_root[s.current_drive].empty()) {
+        problem = std::string("the current drive ") + static_cast<char>('A' + s.current_drive) +
+                  ": is not mapped to a folder (MSDOS_DRIVE_" +
+                  static_cast<char>('A' + s.current_drive) + ")";
+        return false;
+    }
+
+    s.major_version = 5;
+    s.minor_version = 0;
+    if (const char* version = std::getenv("MSDOS_VERSION")) {
+        if (!parse_version(version, s.major_version, s.minor_version)) {
+            problem = std::string("MSDOS_VERSION=") + version +
+                      " is not a version of the form major.minor (such as 2.11)";
+            return false;
+        }
+    }
+
+    s.current_directory = directory_below(s.drive_root[s.current_drive], real_path("."));
+    return true;
+}

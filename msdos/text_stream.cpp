@@ -1,0 +1,122 @@
+#include "text_stream.h"
+
+#include "dos_calls.h"
+
+namespace {
+
+// One write of the buffer's contents. MS-DOS signals a full disk only by writing less.
+void write_buffer(text_stream& out) {
+    if (out.used == 0 || out.error != dos_ok) {
+        out.used = 0;
+        return;
+    }
+    near_span span{near_offset(out.buffer, out.used), out.used};
+    dos_result written = dos_write(out.handle, span);
+    if (!written.ok())
+        out.error = written.error;
+    else if (written.value < out.used)
+        out.error = dos_disk_full;
+    out.used = 0;
+}
+
+void put_raw(text_stream& out, char c) {
+    if (out.used == out.capacity)
+        write_buffer(out);
+    out.buffer[out.used++] = c;
+}
+
+void end_of_call(text_stream& out) {
+    if (out.unbuffered)
+        write_buffer(out);
+}
+
+void put_digits(text_stream& out, uint32_t value, unsigned base, int min_digits,
+                const char* digits) {
+    char reversed[12];
+    int n = 0;
+    do {
+        reversed[n++] = digits[value % base];
+        value /= base;
+    } while (value != 0);
+    while (n < min_digits && n < static_cast<int>(sizeof reversed))
+        reversed[n++] = '0';
+    while (n > 0)
+        put_raw(out, reversed[--n]);
+}
+
+const char lower_digits[] = "0123456789abcdef";
+const char upper_digits[] = "0123456789ABCDEF";
+
+} // namespace
+
+void put_bytes(text_stream& out, const char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] == '\n' && out.translate_line_feeds)
+            put_raw(out, '\r');
+        put_raw(out, bytes[i]);
+    }
+    end_of_call(out);
+}
+
+void put_string(text_stream& out, const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    put_bytes(out, text, length);
+}
+
+void put_char(text_stream& out, char c) { put_bytes(out, &c, 1); }
+
+void put_hex(text_stream& out, uint32_t value, int min_digits) {
+    put_digits(out, value, 16, min_digits, lower_digits);
+    end_of_call(out);
+}
+
+void put_hex_upper(text_stream& out, uint32_t value, int min_digits) {
+    put_digits(out, value, 16, min_digits, upper_digits);
+    end_of_call(out);
+}
+
+void put_decimal(text_stream& out, uint32_t value) {
+    put_digits(out, value, 10, 1, lower_digits);
+    end_of_call(out);
+}
+
+void put_two_decimals(text_stream& out, uint32_t hundredths, int min_width) {
+    uint32_t whole = hundredths / 100;
+    int width = 3; // the point and two decimals
+    for (uint32_t rest = whole; ; rest /= 10) {
+        ++width;
+        if (rest < 10)
+            break;
+    }
+    for (; width < min_width; ++width)
+        put_raw(out, ' ');
+    put_digits(out, whole, 10, 1, lower_digits);
+    put_raw(out, '.');
+    put_digits(out, hundredths % 100, 10, 2, lower_digits);
+    end_of_call(out);
+}
+
+dos_error flush(text_stream& out) {
+    write_buffer(out);
+    return out.error;
+}
+
+dos_error close_stream(text_stream& out) {
+    flush(out);
+    dos_result closed = dos_close(out.handle);
+    if (out.error == dos_ok && !closed.ok())
+        out.error = closed.error;
+    return out.error;
+}
+
+namespace {
+DOS_DATA dos_buffer<4096> output_buffer;
+DOS_DATA dos_buffer<256> error_buffer;
+text_stream output_stream = {standard_output, output_buffer.bytes, 4096, 0, true, false, dos_ok};
+text_stream error_stream = {standard_error, error_buffer.bytes, 256, 0, true, true, dos_ok};
+} // namespace
+
+text_stream& console_output() { return output_stream; }
+text_stream& console_error() { return error_stream; }

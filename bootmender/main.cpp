@@ -1,0 +1,2 @@
+#include "program.h"
+int program_main(int, char**) { return 0; }

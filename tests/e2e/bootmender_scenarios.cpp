@@ -1,0 +1,3 @@
+#include "tables.h"
+
+std::vector<scenario> bootmender_scenarios() { return {}; }

@@ -1,0 +1,217 @@
+#include "host_runner.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "drives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int time_limit_seconds = 30;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> program_environment(const scenario& s, const fs::path& scratch) {
+    std::vector<std::string> env;
+    for (char drive : s.drives)
+        env.push_back(std::string("MSDOS_DRIVE_") + drive + "=" +
+                      drive_folder(scratch, drive).string());
+    env.push_back(std::string("MSDOS_CURRENT_DRIVE=") + s.current_drive);
+    env.push_back("MSDOS_VERSION=" + s.version);
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"})
+        if (const char* value = std::getenv(keep))
+            env.push_back(std::string(keep) + "=" + value);
+    for (const auto& [name, value] : s.environment)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+[[noreturn]] void exec_program(const scenario& s, const fs::path& scratch) {
+    fs::path cwd = drive_folder(scratch, s.current_drive) / s.current_directory;
+    if (chdir(cwd.c_str()) != 0)
+        _exit(126);
+    std::string path = host_program(s.program);
+    std::vector<std::string> env = program_environment(s, scratch);
+    std::vector<char*> argv{const_cast<char*>(s.program.c_str())};
+    for (const std::string& a : s.arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
+
+void redirect(int fd, const fs::path& p, int flags) {
+    int opened = open(p.c_str(), flags, 0644);
+    if (opened < 0 || dup2(opened, fd) < 0)
+        _exit(125);
+    close(opened);
+}
+
+int wait_with_limit(pid_t child) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Standard input and output on a pseudo-terminal in raw mode, so that neither echo nor
+// line-end translation of the terminal itself adds a byte; standard error to a file.
+int run_on_terminal(const scenario& s, const fs::path& scratch, const fs::path& error_file,
+                    std::string& output) {
+    int master = -1;
+    struct termios raw;
+    std::memset(&raw, 0, sizeof raw);
+    cfmakeraw(&raw);
+    pid_t child = forkpty(&master, nullptr, &raw, nullptr);
+    if (child < 0)
+        throw std::runtime_error("forkpty failed");
+    if (child == 0) {
+        redirect(2, error_file, O_WRONLY | O_CREAT | O_TRUNC);
+        exec_program(s, scratch);
+    }
+    if (!s.input.empty() && write(master, s.input.data(), s.input.size()) < 0)
+        throw std::runtime_error("cannot type on the terminal");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        struct pollfd p{master, POLLIN, 0};
+        int ready = poll(&p, 1, 10);
+        if (ready > 0) {
+            char chunk[4096];
+            ssize_t n = read(master, chunk, sizeof chunk);
+            if (n > 0) {
+                output.append(chunk, static_cast<size_t>(n));
+                continue;
+            }
+            if (ended)
+                break; // EIO once the child and its terminal are gone
+        }
+        if (!ended && waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            continue;
+        }
+        if (ended && ready <= 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            close(master);
+            return -1;
+        }
+    }
+    close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+std::string host_program(const std::string& program) {
+    if (program == "salvage")
+        return SALVAGE_PROGRAM;
+    if (program == "bootmender")
+        return BOOTMENDER_PROGRAM;
+    throw std::runtime_error("no program " + program);
+}
+
+scratch_folder::scratch_folder() {
+    std::string pattern = (fs::temp_directory_path() / "dos-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder");
+    path_ = pattern;
+}
+
+scratch_folder::~scratch_folder() {
+    // Read-only files and folders must become writable before they can go.
+    std::error_code ignored;
+    for (auto& e : fs::recursive_directory_iterator(path_, ignored))
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+outcome run_on_host(const scenario& s, const fs::path& scratch) {
+    fs::path io = scratch / "io";
+    fs::create_directories(io);
+    lay_out_drives(s, scratch);
+    fs::path input_file = io / "input", output_file = io / "output", error_file = io / "error";
+    write_file(input_file, s.input);
+
+    outcome result;
+    if (s.input_from == input_kind::terminal) {
+        result.status = run_on_terminal(s, scratch, error_file, result.output);
+    } else {
+        int feed[2] = {-1, -1};
+        if (s.input_from == input_kind::pipe && pipe(feed) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_t child = fork();
+        if (child == 0) {
+            if (s.input_from == input_kind::pipe) {
+                dup2(feed[0], 0);
+                close(feed[0]);
+                close(feed[1]);
+            } else {
+                redirect(0, s.input_from == input_kind::file ? input_file : "/dev/null",
+                         O_RDONLY);
+            }
+            redirect(1, output_file, O_WRONLY | O_CREAT | O_TRUNC);
+            redirect(2, error_file, O_WRONLY | O_CREAT | O_TRUNC);
+            exec_program(s, scratch);
+        }
+        if (s.input_from == input_kind::pipe) {
+            close(feed[0]);
+            // The program may stop reading early; a broken pipe is not the test's failure.
+            std::signal(SIGPIPE, SIG_IGN);
+            std::thread writer([&] {
+                size_t done = 0;
+                while (done < s.input.size()) {
+                    ssize_t n = write(feed[1], s.input.data() + done, s.input.size() - done);
+                    if (n <= 0)
+                        break;
+                    done += static_cast<size_t>(n);
+                }
+                close(feed[1]);
+            });
+            result.status = wait_with_limit(child);
+            writer.join();
+        } else {
+            result.status = wait_with_limit(child);
+        }
+        result.output = read_file(output_file);
+    }
+    result.error = read_file(error_file);
+    result.files = read_drives(s, scratch);
+    return result;
+}

@@ -1,0 +1,27 @@
+// Runs a scenario with the host build in a scratch folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "scenario.h"
+
+// The built program of that name ("salvage", "bootmender").
+std::string host_program(const std::string& program);
+
+// A scratch folder, made fresh and removed with the object.
+class scratch_folder {
+  public:
+    scratch_folder();
+    ~scratch_folder();
+    scratch_folder(const scratch_folder&) = delete;
+    scratch_folder& operator=(const scratch_folder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Lays out the drives under `scratch`, runs the program with the host's MS-DOS settings for
+// them, and reads back its output, error output, status and the files.
+outcome run_on_host(const scenario& s, const std::filesystem::path& scratch);

@@ -1,0 +1,62 @@
+// One run of a built program, as a user makes it: the drives and their files before, the
+// command line, the environment, standard input; and what it must give: standard output,
+// standard error, exit status and every file on the drives afterwards, byte for byte.
+// The same tables drive the host build's tests and the comparison with the DOS build.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A file or folder on a drive. The path is relative to the drive's root, with '/' between
+// names and an optional drive prefix ("A:IO.SYS"); without one it is on the current drive.
+struct drive_file {
+    std::string path;
+    std::string bytes;
+    uint8_t attributes = 0x20; // 10h is added for a folder
+    bool folder = false;
+    // Modification time in seconds relative to the run's base time (an even number, so that
+    // the 2-second DOS stamp keeps it).
+    int64_t modified = 0;
+};
+
+enum class input_kind {
+    file,        // standard input redirected from a file holding `input`
+    pipe,        // `input` written into a pipe
+    null_device, // /dev/null: a character device that has ended
+    terminal,    // a pseudo-terminal, `input` typed on it; standard output goes there too
+};
+
+struct scenario {
+    std::string name; // a valid test name: letters, digits and underscores
+    std::string program; // "salvage" or "bootmender"
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string version = "5.00";
+    std::string drives = "C"; // drive letters mapped to folders
+    char current_drive = 'C';
+    std::string current_directory; // below the current drive's root, '/' separated; "" root
+    std::vector<drive_file> before;
+    input_kind input_from = input_kind::file;
+    std::string input;
+
+    std::string expected_output;
+    std::string expected_error;
+    int expected_status = 0;
+    std::vector<drive_file> expected_files; // every file on every drive afterwards
+    bool compare_attributes = true;
+    bool in_dosbox = true; // the DOS build can run it too (no terminal, no pipe)
+};
+
+// What a run gave.
+struct outcome {
+    std::string output;
+    std::string error;
+    int status = -1;
+    std::vector<drive_file> files;
+};
+
+// Test listings name a scenario by its name alone.
+void PrintTo(const scenario& s, std::ostream* os);

@@ -1,0 +1,27 @@
+# Sourced by the set-up scripts: installs what a fresh Debian machine lacks, or names it.
+# Each entry is "command-or-file:package".
+need_packages() {
+    local missing=()
+    local entry
+    for entry in "$@"; do
+        local probe=${entry%%:*} package=${entry#*:}
+        if [[ $probe == /* ]]; then
+            [[ -e $probe ]] && continue
+        else
+            command -v "$probe" >/dev/null 2>&1 && continue
+        fi
+        missing+=("$package")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "missing packages; install them with: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "installing ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+build_packages=(cmake:cmake g++:g++ ninja:ninja-build
+                /usr/include/gtest/gtest.h:libgtest-dev)

@@ -1,0 +1,41 @@
+// The one report of a failed file operation on IO.SYS, and what follows it: the end of the
+// run with status 255, or for a refused opening or deletion the user's choice to go on.
+#pragma once
+
+#include <cstdint>
+
+#include "dos_error.h"
+
+enum class failure_kind {
+    dos_refusal,      // MS-DOS refused the request; the report names its error code
+    end_of_file,      // a read found no byte
+    disc_full,        // a write wrote nothing
+    disc_write_error, // a write wrote only part of its bytes
+};
+
+// Where in the run a failure arose; the report's last line names it.
+enum class failure_place {
+    opening,
+    creating,
+    testing_for_bytes,
+    closing_empty_file,
+    deleting_empty_file,
+    seeking_byte_pair,
+    reading_byte_pair,
+    seeking_patch,
+    writing_patch,
+    closing,
+};
+
+// Writes the report on standard error, after what standard output holds so far. `code` and
+// `function` count only for a refusal.
+void report_failure(failure_kind kind, dos_error code, uint8_t function, failure_place place);
+
+// Reports the failure and ends the run with status 255.
+[[noreturn]] void end_with_failure(failure_kind kind, dos_error code, uint8_t function,
+                                   failure_place place);
+
+// Reports a refused opening or deletion and, where standard input and output are both
+// character devices, asks whether to go on. Gives when the user answers Y; ends the run with
+// status 255 after N, at the end of input, or where it cannot ask.
+void report_refusal_and_ask(dos_error code, uint8_t function, failure_place place);

@@ -1,0 +1,97 @@
+#include "identify.h"
+
+#include "dos_calls.h"
+#include "io_sys.h"
+#include "text_stream.h"
+
+int32_t running_version_number;
+
+namespace {
+
+struct candidate {
+    int32_t offset;
+    int32_t release_version;
+};
+
+// Where each affected release keeps the pair, in the order they are tried.
+constexpr candidate candidate_table[] = {
+    {0x118F, 205},
+    {0x13DA, 211},
+    {0x1469, 310},
+};
+
+constexpr uint8_t unpatched_first = 0x56;
+constexpr uint8_t unpatched_second = 0xAC;
+
+enum class pair_class { unpatched, patched, unrecognised };
+
+struct byte_pair {
+    uint8_t first;
+    uint8_t second;
+    bool has_second; // false when the file ends right after the first byte
+};
+
+byte_pair last_pair;
+
+void read_byte_pair() {
+    if (!read_io_sys_byte(last_pair.first, failure_place::reading_byte_pair))
+        end_with_failure(failure_kind::end_of_file, dos_ok, dos_function::read,
+                         failure_place::reading_byte_pair);
+    last_pair.has_second = read_io_sys_byte(last_pair.second, failure_place::reading_byte_pair);
+}
+
+pair_class classify_byte_pair() {
+    if (!last_pair.has_second)
+        return pair_class::unrecognised;
+    if (last_pair.first == unpatched_first && last_pair.second == unpatched_second)
+        return pair_class::unpatched;
+    if (last_pair.first == unpatched_second && last_pair.second == unpatched_first)
+        return pair_class::patched;
+    return pair_class::unrecognised;
+}
+
+void warn_on_release_mismatch(int32_t release_version) {
+    if (classify_byte_pair() == pair_class::unrecognised ||
+        release_version == running_version_number)
+        return;
+    text_stream& out = console_output();
+    put_string(out, "Strange, this IO.SYS is for MS-DOS ");
+    put_two_decimals(out, static_cast<uint32_t>(release_version), 3);
+    put_string(out, " ... I'll attempt to patch it anyway.\n");
+}
+
+// Both bytes in one write: the pair lies within one sector, so IO.SYS ends up either
+// unpatched or patched, never with one byte changed.
+void apply_patch() {
+    write_io_sys_pair(unpatched_second, unpatched_first, failure_place::writing_patch);
+}
+
+bool try_candidate(int32_t offset, int32_t release_version) {
+    bool found = true;
+    position_io_sys(offset, failure_place::seeking_byte_pair);
+    read_byte_pair();
+    warn_on_release_mismatch(release_version);
+    switch (classify_byte_pair()) {
+    case pair_class::unpatched:
+        position_io_sys(offset, failure_place::seeking_patch);
+        apply_patch();
+        put_string(console_output(), "\n Fixed! \n");
+        break;
+    case pair_class::patched:
+        put_string(console_output(), "\nThis file has already been patched!\n");
+        break;
+    case pair_class::unrecognised:
+        found = false;
+        break;
+    }
+    return found;
+}
+
+} // namespace
+
+bool identify_and_patch() {
+    for (const candidate& c : candidate_table)
+        if (try_candidate(c.offset, c.release_version))
+            return true;
+    return false;
+}

@@ -1,0 +1,92 @@
+#include "io_sys.h"
+
+#include "dos_calls.h"
+#include "dos_services.h"
+
+DOS_DATA dos_buffer<8> io_sys_name = {"\\IO.SYS"};
+
+namespace {
+
+DOS_DATA dos_buffer<1> byte_buffer;
+DOS_DATA dos_buffer<2> pair_buffer;
+
+uint16_t io_sys_handle;
+
+// Other programs may hold IO.SYS open too, so from MS-DOS 3 on the file is first opened
+// letting them; an MS-DOS that knows no sharing modes answers that with error 1.
+dos_result open_for_reading_and_writing() {
+    near_span name = name_of(io_sys_name.bytes);
+    if (get_dos_version_number() >= 300) {
+        dos_result shared = dos_open(name, open_mode::read_write | open_mode::deny_none);
+        if (shared.error != dos_invalid_function)
+            return shared;
+    }
+    return dos_open(name, open_mode::read_write);
+}
+
+} // namespace
+
+void open_io_sys() {
+    for (;;) {
+        dos_result opened = open_for_reading_and_writing();
+        if (opened.error == dos_file_not_found) {
+            dos_result created = dos_create(name_of(io_sys_name.bytes), 0);
+            if (!created.ok())
+                end_with_failure(failure_kind::dos_refusal, created.error, dos_function::create,
+                                 failure_place::creating);
+            io_sys_handle = created.value;
+            return;
+        }
+        if (opened.ok()) {
+            io_sys_handle = opened.value;
+            return;
+        }
+        report_refusal_and_ask(opened.error, dos_function::open, failure_place::opening);
+    }
+}
+
+bool io_sys_is_empty() {
+    uint8_t first = 0;
+    return !read_io_sys_byte(first, failure_place::testing_for_bytes);
+}
+
+void position_io_sys(int32_t offset, failure_place place) {
+    dos_result moved = dos_seek(io_sys_handle, static_cast<uint32_t>(offset));
+    if (!moved.ok())
+        end_with_failure(failure_kind::dos_refusal, moved.error, dos_function::seek, place);
+}
+
+bool read_io_sys_byte(uint8_t& byte, failure_place place) {
+    dos_result read = dos_read(io_sys_handle, span_of(byte_buffer));
+    if (!read.ok())
+        end_with_failure(failure_kind::dos_refusal, read.error, dos_function::read, place);
+    if (read.value == 0)
+        return false;
+    byte = static_cast<uint8_t>(byte_buffer.bytes[0]);
+    return true;
+}
+
+void write_io_sys_pair(uint8_t first, uint8_t second, failure_place place) {
+    pair_buffer.bytes[0] = static_cast<char>(first);
+    pair_buffer.bytes[1] = static_cast<char>(second);
+    dos_result written = dos_write(io_sys_handle, span_of(pair_buffer));
+    if (!written.ok())
+        end_with_failure(failure_kind::dos_refusal, written.error, dos_function::write, place);
+    if (written.value == 0)
+        end_with_failure(failure_kind::disc_full, dos_ok, dos_function::write, place);
+    if (written.value < pair_buffer.size)
+        end_with_failure(failure_kind::disc_write_error, dos_ok, dos_function::write, place);
+}
+
+void close_io_sys(failure_place place) {
+    dos_result closed = dos_close(io_sys_handle);
+    if (!closed.ok())
+        end_with_failure(failure_kind::dos_refusal, closed.error, dos_function::close, place);
+}
+
+void delete_io_sys() {
+    dos_result removed = dos_remove(name_of(io_sys_name.bytes));
+    if (!removed.ok())
+        report_refusal_and_ask(removed.error, dos_function::remove,
+                               failure_place::deleting_empty_file);
+}

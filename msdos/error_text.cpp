@@ -1,12 +1,14 @@
 #include "error_text.h"
 
+bool is_no_such_file(dos_error error) {
+    return error == dos_file_not_found || error == dos_path_not_found ||
+           error == dos_no_more_files || error == dos_invalid_drive;
+}
+
 const char* error_text(dos_error error) {
-    switch (error) {
-    case dos_file_not_found:
-    case dos_path_not_found:
-    case dos_no_more_files:
-    case dos_invalid_drive:
+    if (is_no_such_file(error))
         return "No such file or directory";
+    switch (error) {
     case dos_too_many_open_files:
         return "Too many open files";
     case dos_access_denied:

@@ -1,8 +1,73 @@
+// salvage: recovers the text of files that a text editor was editing when it stopped without
+// saving, from the temp files it left; or, as a filter, turns a temp file on standard input
+// into its text on standard output.
+#include "buffers.h"
+#include "dos_calls.h"
 #include "program.h"
+#include "recover_file.h"
+#include "temp_directory.h"
+#include "temp_file.h"
 #include "text_stream.h"
-int program_main(int, char** argv) {
-    put_string(console_error(), "usage: ");
-    put_string(console_error(), argv[0]);
-    put_string(console_error(), " [-d tmpdir] lostfile...\n");
+
+namespace {
+
+bool same_text(const char* a, const char* b) {
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
+
+bool standard_input_is_character_device() {
+    dos_result info = dos_get_device_info(standard_input);
+    return info.ok() && (info.value & device_info_character_device) != 0;
+}
+
+void print_usage(const char* program_name) {
+    text_stream& err = console_error();
+    put_string(err, "usage: ");
+    put_string(err, program_name);
+    put_string(err, " [-d tmpdir] lostfile...\n");
+}
+
+// Standard input is the temp file itself, so the blocks are reached by positioning it.
+void run_filter_mode() {
+    if (read_block(standard_input, header_buffer).count < block_size) {
+        put_string(console_error(), "couldn't get header\n");
+        return;
+    }
+    copy_blocks(standard_input, console_output());
+}
+
+} // namespace
+
+int program_main(int argc, char** argv) {
+    if (dos_get_version().major < 2)
+        dos_terminate();
+
+    // 1. The program name.
+    const char* program_name = argv[0];
+    int next = 1;
+
+    // 2. The temp directory from the environment, 3. unless -d gives one.
+    temp_directory_value chosen = temp_directory_from_environment();
+    if (argc >= 3 && same_text(argv[1], "-d")) {
+        chosen = temp_directory_value{argv[2], "-d"};
+        next = 3;
+    }
+    bool temp_directory_settled = set_temp_directory(chosen, program_name);
+
+    // 4. Each lost file in turn, 5. or with none the usage or filter mode.
+    if (next < argc) {
+        if (temp_directory_settled)
+            for (; next < argc; ++next)
+                recover_file(argv[next]);
+    } else if (standard_input_is_character_device()) {
+        print_usage(program_name);
+    } else {
+        run_filter_mode();
+    }
+
+    // 6. The start-up code flushes standard output on the way out.
     return 0;
 }

@@ -1,0 +1,67 @@
+#include "temp_file_name.h"
+
+namespace {
+
+bool counts_in_checksum(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+}
+
+bool ends_in_separator(const char* directory, size_t length) {
+    char last = directory[length - 1];
+    return last == ':' || last == '/' || last == '\\';
+}
+
+// Appends to a NUL-terminated string in a buffer, never past its last byte.
+struct path_builder {
+    char* bytes;
+    size_t capacity;
+    size_t length;
+
+    void add(char c) {
+        if (length + 1 < capacity)
+            bytes[length++] = c;
+        bytes[length] = '\0';
+    }
+    void add(const char* text) {
+        for (; *text != '\0'; ++text)
+            add(*text);
+    }
+    // Lowercase hexadecimal, zero-filled to at least `min_digits` ("%04x").
+    void add_hex(uint32_t value, int min_digits) {
+        char reversed[8];
+        int n = 0;
+        do {
+            reversed[n++] = "0123456789abcdef"[value % 16];
+            value /= 16;
+        } while (value != 0);
+        while (n < min_digits)
+            reversed[n++] = '0';
+        while (n > 0)
+            add(reversed[--n]);
+    }
+};
+
+} // namespace
+
+unsigned name_checksum(const char* name) {
+    size_t length = 0;
+    while (name[length] != '\0')
+        ++length;
+    unsigned sum = 0;
+    for (size_t i = length; i > 0 && counts_in_checksum(name[i - 1]); --i)
+        sum += static_cast<unsigned char>(name[i - 1]);
+    return sum % 16;
+}
+
+void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
+                    uint16_t device_number, dos_buffer<100>& path) {
+    path_builder out{path.bytes, path.size, 0};
+    out.add(temp_directory);
+    if (out.length > 0 && !ends_in_separator(path.bytes, out.length))
+        out.add('\\');
+    out.add("zor");
+    out.add_hex(name_checksum(lost_file), 1);
+    out.add_hex(serial_number, 4);
+    out.add('.');
+    out.add_hex(device_number, 3);
+}

@@ -1,10 +1,771 @@
+// salvage run as a user runs it: temp files left by the editor on the drives, lost files named
+// on the command line or a temp file on standard input, and every byte that comes out.
+#include <string>
+
 #include "tables.h"
+#include "temp_file_builder.h"
+
+// Rows name only the fields they set; every other field keeps its default.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+drive_file file(const std::string& path, const std::string& bytes, int64_t modified = 0) {
+    drive_file f;
+    f.path = path;
+    f.bytes = bytes;
+    f.modified = modified;
+    return f;
+}
+
+drive_file read_only_file(const std::string& path, const std::string& bytes) {
+    drive_file f = file(path, bytes);
+    f.attributes = 0x21;
+    return f;
+}
+
+drive_file folder(const std::string& path) {
+    drive_file f;
+    f.path = path;
+    f.folder = true;
+    f.attributes = 0x10;
+    return f;
+}
+
+// The question for a lost file newer than its temp file, as it reaches standard output.
+std::string question(const std::string& lost_file) {
+    return "\"" + lost_file +
+           "\" has been modified more recently than its recoverable version\r\n"
+           "Do you still want to recover it?\r\n"
+           "\r\n"
+           "\ty - Yes, discard the current version and recover it.\r\n"
+           "\r\n"
+           "\tn - No, discard the recoverable version and keep the current version\r\n"
+           "\r\n"
+           "\tq - Quit without doing anything for this file.\r\n"
+           "\r\n"
+           "Enter y, n, or q --> \r\n";
+}
+
+// Line feeds as a text stream writes them, for generated text too long to spell out.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A lost file's text as the editor last held it: two data blocks in table order.
+const std::string letter = temp_file_builder()
+                               .table({1, 2})
+                               .block(1, "Dear Sir,\nthank you\n")
+                               .block(2, "for your letter.\n")
+                               .bytes();
+const std::string letter_text = "Dear Sir,\r\nthank you\r\nfor your letter.\r\n";
+
+// The other lost file of two-file runs.
+const std::string memo = temp_file_builder().table({1}).block(1, "memo\n").bytes();
+const std::string memo_text = "memo\r\n";
+
+const std::string old_text = "old text\r\n";
+
+const std::string dir_29 = "C:\\TEMPDIR1\\TEMPDIR2\\TEMPDIR3";   // 29 characters
+const std::string dir_30 = "C:\\TEMPDIR1\\TEMPDIR2\\TEMPDIR3\\"; // 30 characters
+const std::string dir_29_host = "TEMPDIR1/TEMPDIR2/TEMPDIR3";
+
+std::vector<scenario> temp_file_names() {
+    return {
+        {
+            .name = "upper_case_name_on_drive_c_gives_zor70000_002",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "lower_case_name_gives_the_same_temp_file",
+            .arguments = {"notes.txt"},
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "full_path_counts_only_behind_the_last_backslash",
+            .arguments = {"C:\\DOCS\\NOTES.TXT"},
+            .before = {folder("DOCS"), file("DOCS/NOTES.TXT", old_text, -100),
+                       file("zor70000.002", letter)},
+            .expected_files = {folder("DOCS"), file("DOCS/NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "underscore_stops_the_checksum_and_drive_a_is_device_0",
+            .arguments = {"my_file.txt"},
+            .drives = "A",
+            .current_drive = 'A',
+            .before = {file("MY_FILE.TXT", old_text, -100), file("zore0000.000", letter)},
+            .expected_files = {file("MY_FILE.TXT", letter_text)},
+        },
+        {
+            .name = "existing_lost_file_on_drive_a_uses_device_0",
+            .arguments = {"A:my_file.txt"},
+            .drives = "AC",
+            .before = {file("A:MY_FILE.TXT", old_text, -100), file("zore0000.000", letter),
+                       file("zore0000.002", memo)},
+            .expected_files = {file("A:MY_FILE.TXT", letter_text), file("zore0000.002", memo)},
+        },
+        {
+            // A missing lost file takes the status of ".": the current drive's number.
+            .name = "missing_lost_file_on_drive_a_uses_the_current_drives_number",
+            .arguments = {"A:NOTES.TXT"},
+            .drives = "AC",
+            .before = {file("zor70000.000", memo), file("zor70000.002", letter)},
+            .expected_files = {file("A:NOTES.TXT", letter_text), file("zor70000.000", memo)},
+        },
+        {
+            .name = "missing_lost_file_is_created_without_a_question",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", letter, -100)},
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "missing_lost_file_in_a_subdirectory_of_the_current_directory",
+            .arguments = {"DOCS\\NOTES.TXT"},
+            .current_directory = "WORK",
+            .before = {folder("WORK"), folder("WORK/DOCS"), file("WORK/zor70000.002", letter)},
+            .expected_files = {folder("WORK"), folder("WORK/DOCS"),
+                               file("WORK/DOCS/NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "no_temp_file_reports_the_temp_file_path",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text)},
+            .expected_error = "zor70000.002: No such file or directory\r\n",
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+        {
+            // Both names lead to one temp file; the first recovery deletes it.
+            .name = "same_name_in_two_folders_shares_one_temp_file",
+            .arguments = {"C:\\NOTES.TXT", "C:\\OLD\\NOTES.TXT"},
+            .before = {folder("OLD"), file("NOTES.TXT", old_text, -100),
+                       file("OLD/NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_error = "zor70000.002: No such file or directory\r\n",
+            .expected_files = {folder("OLD"), file("NOTES.TXT", letter_text),
+                               file("OLD/NOTES.TXT", old_text)},
+        },
+        {
+            .name = "lost_file_named_twice_finds_no_temp_file_the_second_time",
+            .arguments = {"NOTES.TXT", "NOTES.TXT"},
+            .before = {file("zor70000.002", letter)},
+            .expected_error = "zor70000.002: No such file or directory\r\n",
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "one_failure_does_not_stop_the_next_lost_file",
+            .arguments = {"MISSING.TXT", "NOTES.TXT", "A.TXT"},
+            .before = {file("zor70000.002", letter), file("zorf0000.002", memo)},
+            .expected_error = "zor80000.002: No such file or directory\r\n",
+            .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", memo_text)},
+        },
+    };
+}
+
+std::vector<scenario> text_assembly() {
+    return {
+        {
+            .name = "text_follows_table_order_not_block_order",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .table({3, 1, 2})
+                                                .block(1, "one\n")
+                                                .block(2, "two\n")
+                                                .block(3, "three\n")
+                                                .bytes())},
+            .expected_files = {file("NOTES.TXT", "three\r\none\r\ntwo\r\n")},
+        },
+        {
+            .name = "block_listed_twice_gives_its_text_twice",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .table({2, 1, 2})
+                                                .block(1, "middle ")
+                                                .block(2, "edge ")
+                                                .bytes())},
+            .expected_files = {file("NOTES.TXT", "edge middle edge ")},
+        },
+        {
+            .name = "nul_ends_a_blocks_text_and_a_leading_nul_gives_nothing",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .table({1, 2, 3})
+                                                .raw_block(1, std::string("kept\0lost\n", 10))
+                                                .block(2, "")
+                                                .raw_block(3, std::string("end\n\0\0x", 7))
+                                                .bytes())},
+            .expected_files = {file("NOTES.TXT", "keptend\r\n")},
+        },
+        {
+            .name = "block_without_nul_gives_exactly_1024_bytes",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .table({1, 2})
+                                                .raw_block(1, text_without_nul(1024, 'a'))
+                                                .block(2, "next\n")
+                                                .bytes())},
+            .expected_files = {file("NOTES.TXT",
+                                    with_crlf(text_without_nul(1024, 'a')) + "next\r\n")},
+        },
+        {
+            .name = "line_feed_becomes_cr_lf_and_a_carriage_return_stays",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002",
+                            temp_file_builder()
+                                .table({1})
+                                .block(1, "dos line\r\nunix line\n\nlone cr\r end\x1A\n")
+                                .bytes())},
+            .expected_files = {file("NOTES.TXT",
+                                    "dos line\r\r\nunix line\r\n\r\nlone cr\r end\x1A\r\n")},
+        },
+        {
+            .name = "empty_table_in_2048_bytes_empties_the_lost_file",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100),
+                       file("zor70000.002", temp_file_builder().table({}).size(2048).bytes())},
+            .expected_files = {file("NOTES.TXT", "")},
+        },
+        {
+            .name = "table_ends_at_the_first_zero_word",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .words({1, 0, 2})
+                                                .block(1, "first\n")
+                                                .block(2, "behind the end\n")
+                                                .bytes())},
+            .expected_files = {file("NOTES.TXT", "first\r\n")},
+        },
+        {
+            // Word 0 is never read, and a table without a 0 word has 511 entries.
+            .name = "full_table_lists_511_blocks",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .word_zero(0xFFFF)
+                                                .words(std::vector<uint16_t>(511, 1))
+                                                .block(1, "ab\n")
+                                                .bytes())},
+            .expected_files = {file("NOTES.TXT", repeated("ab\r\n", 511))},
+        },
+        {
+            .name = "long_text_over_many_blocks_in_reverse_order",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002",
+                            [] {
+                                temp_file_builder t;
+                                std::vector<uint16_t> order;
+                                for (uint16_t b = 40; b >= 1; --b) {
+                                    order.push_back(b);
+                                    t.raw_block(b, text_without_nul(1024, static_cast<char>(b)));
+                                }
+                                return t.table(order).bytes();
+                            }())},
+            .expected_files = {file("NOTES.TXT",
+                                    [] {
+                                        std::string text;
+                                        for (int b = 40; b >= 1; --b)
+                                            text += text_without_nul(1024, static_cast<char>(b));
+                                        return with_crlf(text);
+                                    }())},
+        },
+    };
+}
+
+std::vector<scenario> age_check_and_question() {
+    return {
+        {
+            .name = "equal_times_ask_nothing",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 0), file("zor70000.002", letter, 0)},
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "newer_lost_file_asks_and_y_recovers",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 2), file("zor70000.002", letter, 0)},
+            .input = "y",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "question_names_the_lost_file_as_given",
+            .arguments = {"c:\\notes.txt"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input = "Y\n",
+            .expected_output = question("c:\\notes.txt"),
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "okay_answers_y",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input = "okay\n",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "n_deletes_the_temp_file_and_keeps_the_lost_file",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input = "n\n",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+        {
+            .name = "q_keeps_both_files",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input = "q\n",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
+        },
+        {
+            .name = "other_characters_are_skipped_and_case_does_not_matter",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input = "\r\n \t?x1N",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+        {
+            .name = "end_of_input_before_an_answer_acts_as_q",
+            .arguments = {"NOTES.TXT", "A.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
+                       file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
+            .input = "maybe later\n",
+            .expected_output = question("NOTES.TXT") + question("A.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter),
+                               file("A.TXT", old_text), file("zorf0000.002", memo)},
+        },
+        {
+            .name = "empty_input_acts_as_q",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
+        },
+        {
+            .name = "yn_on_one_line_answers_two_questions",
+            .arguments = {"NOTES.TXT", "A.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
+                       file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
+            .input = "yn\n",
+            .expected_output = question("NOTES.TXT") + question("A.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", old_text)},
+        },
+        {
+            .name = "yes_leaves_e_s_and_line_end_for_the_next_question",
+            .arguments = {"NOTES.TXT", "A.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
+                       file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
+            .input = "yes\nq\n",
+            .expected_output = question("NOTES.TXT") + question("A.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", old_text),
+                               file("zorf0000.002", memo)},
+        },
+        {
+            .name = "only_the_newer_of_two_lost_files_asks",
+            .arguments = {"NOTES.TXT", "A.TXT"},
+            .before = {file("NOTES.TXT", old_text, -2), file("zor70000.002", letter),
+                       file("A.TXT", old_text, 2), file("zorf0000.002", memo)},
+            .input = "y",
+            .expected_output = question("A.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", memo_text)},
+        },
+        {
+            .name = "question_on_a_terminal",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input_from = input_kind::terminal,
+            .input = "y",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text)},
+            .in_dosbox = false,
+        },
+    };
+}
+
+std::vector<scenario> incomplete_temp_files() {
+    return {
+        {
+            .name = "empty_temp_file_is_a_bad_header",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", "")},
+            .expected_error = "NOTES.TXT: bad header in tmp file\r\n",
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+        {
+            .name = "header_of_1023_bytes_is_a_bad_header",
+            .arguments = {"c:\\docs\\notes.txt"},
+            .before = {folder("DOCS"), file("DOCS/NOTES.TXT", old_text, -100),
+                       file("zor70000.002", temp_file_builder().table({}).size(1023).bytes())},
+            .expected_error = "c:\\docs\\notes.txt: bad header in tmp file\r\n",
+            .expected_files = {folder("DOCS"), file("DOCS/NOTES.TXT", old_text)},
+        },
+        {
+            .name = "header_alone_is_a_bad_data_block",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100),
+                       file("zor70000.002", temp_file_builder().table({}).bytes())},
+            .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+        {
+            .name = "short_highest_block_is_a_bad_data_block",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100),
+                       file("zor70000.002", temp_file_builder()
+                                                .table({2, 1})
+                                                .block(1, "one\n")
+                                                .block(2, "two\n")
+                                                .size(3 * 1024 - 1)
+                                                .bytes())},
+            .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+        {
+            .name = "highest_block_is_checked_wherever_it_stands_in_the_table",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002", temp_file_builder()
+                                                .table({1, 40000, 2})
+                                                .block(1, "one\n")
+                                                .block(2, "two\n")
+                                                .bytes())},
+            .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
+        },
+        {
+            .name = "missing_block_beyond_32767_is_a_bad_data_block",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("zor70000.002",
+                            temp_file_builder().table({1, 32768}).block(1, "one\n").bytes())},
+            .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
+        },
+        {
+            .name = "question_comes_before_the_check_of_the_temp_file",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", "short")},
+            .input = "y",
+            .expected_output = question("NOTES.TXT"),
+            .expected_error = "NOTES.TXT: bad header in tmp file\r\n",
+            .expected_files = {file("NOTES.TXT", old_text)},
+        },
+    };
+}
+
+std::vector<scenario> unwritable_lost_files() {
+    return {
+        {
+            // The host's MS-DOS refuses even when the tests run as root.
+            .name = "read_only_lost_file_keeps_the_temp_file",
+            .arguments = {"NOTES.TXT", "A.TXT"},
+            .before = {read_only_file("NOTES.TXT", old_text), file("zor70000.002", letter),
+                       file("zorf0000.002", memo)},
+            .expected_error = "NOTES.TXT: Permission denied\r\n",
+            .expected_files = {read_only_file("NOTES.TXT", old_text), file("zor70000.002", letter),
+                               file("A.TXT", memo_text)},
+        },
+        {
+            .name = "directory_as_lost_file_keeps_the_temp_file",
+            .arguments = {"DOCS"},
+            .before = {folder("DOCS"), file("zor90000.002", letter)},
+            .expected_error = "DOCS: Permission denied\r\n",
+            .expected_files = {folder("DOCS"), file("zor90000.002", letter)},
+        },
+    };
+}
+
+std::vector<scenario> temp_directory() {
+    return {
+        {
+            .name = "tmp_names_the_temp_directory",
+            .arguments = {"NOTES.TXT"},
+            .environment = {{"TMP", "\\TMP"}},
+            .before = {folder("TMP"), file("TMP/zor70000.002", letter), file("zor70000.002", memo)},
+            .expected_files = {folder("TMP"), file("NOTES.TXT", letter_text),
+                               file("zor70000.002", memo)},
+        },
+        {
+            .name = "temp_is_used_when_tmp_is_not_defined",
+            .arguments = {"NOTES.TXT"},
+            .environment = {{"TEMP", "C:\\TEMP\\"}},
+            .before = {folder("TEMP"), file("TEMP/zor70000.002", letter)},
+            .expected_files = {folder("TEMP"), file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "tmp_wins_over_temp",
+            .arguments = {"NOTES.TXT"},
+            .environment = {{"TEMP", "\\TEMP"}, {"TMP", "\\TMP"}},
+            .before = {folder("TMP"), folder("TEMP"), file("TMP/zor70000.002", letter),
+                       file("TEMP/zor70000.002", memo)},
+            .expected_files = {folder("TMP"), folder("TEMP"), file("NOTES.TXT", letter_text),
+                               file("TEMP/zor70000.002", memo)},
+        },
+        {
+            .name = "empty_tmp_is_the_current_directory_and_temp_is_not_read",
+            .arguments = {"NOTES.TXT"},
+            .environment = {{"TMP", ""}, {"TEMP", "\\TEMP"}},
+            .current_directory = "WORK",
+            .before = {folder("WORK"), folder("TEMP"), file("WORK/zor70000.002", letter),
+                       file("TEMP/zor70000.002", memo)},
+            .expected_files = {folder("WORK"), folder("TEMP"), file("WORK/NOTES.TXT", letter_text),
+                               file("TEMP/zor70000.002", memo)},
+        },
+        {
+            .name = "d_wins_over_tmp_and_temp",
+            .arguments = {"-d", "\\SAVE", "NOTES.TXT"},
+            .environment = {{"TMP", "\\TMP"}, {"TEMP", "\\TEMP"}},
+            .before = {folder("SAVE"), folder("TMP"), folder("TEMP"),
+                       file("SAVE/zor70000.002", letter), file("TMP/zor70000.002", memo),
+                       file("TEMP/zor70000.002", memo)},
+            .expected_files = {folder("SAVE"), folder("TMP"), folder("TEMP"),
+                               file("NOTES.TXT", letter_text), file("TMP/zor70000.002", memo),
+                               file("TEMP/zor70000.002", memo)},
+        },
+        {
+            .name = "temp_file_path_joins_directory_and_name",
+            .arguments = {"-d", "C:", "NOTES.TXT", "A.TXT"},
+            .environment = {{"TMP", "\\TMP\\"}},
+            .expected_error = "C:zor70000.002: No such file or directory\r\n"
+                              "C:zorf0000.002: No such file or directory\r\n",
+        },
+        {
+            .name = "temp_file_path_adds_a_backslash_where_none_ends_the_directory",
+            .arguments = {"A.TXT"},
+            .environment = {{"TMP", "A:/SAVE"}},
+            .drives = "AC",
+            .expected_error = "A:/SAVE\\zorf0000.002: No such file or directory\r\n",
+        },
+        {
+            .name = "d_alone_is_a_lost_file",
+            .arguments = {"-d"},
+            .expected_error = "zor40000.002: No such file or directory\r\n",
+        },
+        {
+            .name = "d_in_second_place_and_upper_case_d_are_lost_files",
+            .arguments = {"NOTES.TXT", "-d", "\\TMP", "-D"},
+            .before = {folder("TMP"), file("zor70000.002", letter), file("TMP/zor70000.002", memo)},
+            .expected_error = "zor40000.002: No such file or directory\r\n"
+                              "zor10000.002: No such file or directory\r\n"
+                              "zor40000.002: No such file or directory\r\n",
+            .expected_files = {folder("TMP"), file("NOTES.TXT", letter_text),
+                               file("TMP/zor70000.002", memo)},
+        },
+        {
+            .name = "d_without_a_lost_file_prints_the_usage",
+            .arguments = {"-d", "\\TMP"},
+            .input_from = input_kind::null_device,
+            .expected_error = "usage: salvage [-d tmpdir] lostfile...\r\n",
+        },
+        {
+            .name = "d_without_a_lost_file_runs_filter_mode",
+            .arguments = {"-d", "\\TMP"},
+            .input = letter,
+            .expected_output = letter_text,
+        },
+        {
+            .name = "temp_directory_of_29_characters_is_used",
+            .arguments = {"NOTES.TXT"},
+            .environment = {{"TMP", dir_29}},
+            .before = {folder("TEMPDIR1"), folder("TEMPDIR1/TEMPDIR2"), folder(dir_29_host),
+                       file(dir_29_host + "/zor70000.002", letter)},
+            .expected_files = {folder("TEMPDIR1"), folder("TEMPDIR1/TEMPDIR2"), folder(dir_29_host),
+                               file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "tmp_of_30_characters_is_refused_and_no_lost_file_handled",
+            .arguments = {"NOTES.TXT", "A.TXT"},
+            .environment = {{"TMP", dir_30}},
+            .before = {folder("TEMPDIR1"), folder("TEMPDIR1/TEMPDIR2"), folder(dir_29_host),
+                       file(dir_29_host + "/zor70000.002", letter), file("zorf0000.002", memo)},
+            .expected_error = "salvage: temp directory from TMP is longer than 29 characters\r\n",
+            .expected_files = {folder("TEMPDIR1"), folder("TEMPDIR1/TEMPDIR2"), folder(dir_29_host),
+                               file(dir_29_host + "/zor70000.002", letter),
+                               file("zorf0000.002", memo)},
+        },
+        {
+            .name = "temp_of_30_characters_is_refused",
+            .arguments = {"A.TXT"},
+            .environment = {{"TEMP", dir_30}},
+            .before = {file("zorf0000.002", memo)},
+            .expected_error = "salvage: temp directory from TEMP is longer than 29 characters\r\n",
+            .expected_files = {file("zorf0000.002", memo)},
+        },
+        {
+            .name = "d_of_30_characters_is_refused",
+            .arguments = {"-d", dir_30, "A.TXT"},
+            .environment = {{"TMP", ""}},
+            .before = {file("zorf0000.002", memo)},
+            .expected_error = "salvage: temp directory from -d is longer than 29 characters\r\n",
+            .expected_files = {file("zorf0000.002", memo)},
+        },
+        {
+            .name = "d_replaces_a_tmp_that_is_too_long",
+            .arguments = {"-d", "\\", "A.TXT"},
+            .environment = {{"TMP", dir_30 + "MORE"}},
+            .before = {file("zorf0000.002", memo)},
+            .expected_files = {file("A.TXT", memo_text)},
+        },
+        {
+            .name = "usage_still_works_after_a_refused_temp_directory",
+            .environment = {{"TMP", dir_30}},
+            .input_from = input_kind::null_device,
+            .expected_error = "salvage: temp directory from TMP is longer than 29 characters\r\n"
+                              "usage: salvage [-d tmpdir] lostfile...\r\n",
+        },
+        {
+            .name = "filter_mode_still_works_after_a_refused_temp_directory",
+            .environment = {{"TEMP", dir_30}},
+            .input = letter,
+            .expected_output = letter_text,
+            .expected_error = "salvage: temp directory from TEMP is longer than 29 characters\r\n",
+        },
+    };
+}
+
+// A temp file whose blocks must be reached by positioning back and forth.
+const std::string scattered = temp_file_builder()
+                                  .table({3, 1, 3, 2})
+                                  .block(1, "one\n")
+                                  .block(2, "two\n")
+                                  .block(3, "three\n")
+                                  .bytes();
+const std::string scattered_text = "three\r\none\r\nthree\r\ntwo\r\n";
+
+std::vector<scenario> usage_and_filter_mode() {
+    return {
+        {
+            .name = "usage_when_standard_input_is_dev_null",
+            .input_from = input_kind::null_device,
+            .expected_error = "usage: salvage [-d tmpdir] lostfile...\r\n",
+        },
+        {
+            .name = "usage_on_a_terminal",
+            .input_from = input_kind::terminal,
+            .expected_error = "usage: salvage [-d tmpdir] lostfile...\r\n",
+            .in_dosbox = false,
+        },
+        {
+            .name = "filter_mode_from_a_file",
+            .before = {file("zor70000.002", scattered)},
+            .input = scattered,
+            .expected_output = scattered_text,
+            .expected_files = {file("zor70000.002", scattered)},
+        },
+        {
+            .name = "filter_mode_from_a_pipe_gives_the_same_bytes",
+            .before = {file("zor70000.002", scattered)},
+            .input_from = input_kind::pipe,
+            .input = scattered,
+            .expected_output = scattered_text,
+            .expected_files = {file("zor70000.002", scattered)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "filter_mode_from_a_pipe_with_a_long_text",
+            .input_from = input_kind::pipe,
+            .input = temp_file_builder()
+                         .table({90, 2})
+                         .raw_block(2, text_without_nul(1024, 'p'))
+                         .raw_block(90, text_without_nul(1024, 'q'))
+                         .bytes(),
+            .expected_output = with_crlf(text_without_nul(1024, 'q') + text_without_nul(1024, 'p')),
+            .in_dosbox = false,
+        },
+        {
+            .name = "filter_mode_with_an_empty_table_writes_nothing",
+            .input = temp_file_builder().table({}).bytes(),
+        },
+        {
+            // A text-mode read would lose the 0D before 0A and stop at 1A.
+            .name = "filter_mode_reads_the_header_as_binary_data",
+            .input = temp_file_builder()
+                         .word_zero(0x0A0D)
+                         .table({26, 10, 13})
+                         .block(10, "ten\n")
+                         .block(13, "thirteen\n")
+                         .block(26, "twenty-six\n")
+                         .bytes(),
+            .expected_output = "twenty-six\r\nten\r\nthirteen\r\n",
+        },
+        {
+            // Filter mode checks nothing: a short block gives what arrived, a missing one
+            // nothing, never what an earlier block left in the buffer.
+            .name = "filter_mode_writes_only_bytes_that_arrived",
+            .input = temp_file_builder()
+                         .table({1, 3, 2, 7})
+                         .raw_block(1, text_without_nul(1024, 'a'))
+                         .block(2, "two\n")
+                         .raw_block(3, "tail")
+                         .size(3 * 1024 + 4)
+                         .bytes(),
+            .expected_output = with_crlf(text_without_nul(1024, 'a')) + "tail" + "two\r\n",
+        },
+        {
+            .name = "filter_mode_short_of_a_header_could_not_get_it",
+            .input = temp_file_builder().table({1}).size(1023).bytes(),
+            .expected_error = "couldn't get header\r\n",
+        },
+        {
+            .name = "filter_mode_on_empty_input_could_not_get_a_header",
+            .expected_error = "couldn't get header\r\n",
+        },
+        {
+            .name = "filter_mode_on_a_short_pipe_could_not_get_a_header",
+            .input_from = input_kind::pipe,
+            .input = "not a temp file\n",
+            .expected_error = "couldn't get header\r\n",
+            .in_dosbox = false,
+        },
+    };
+}
+
+std::vector<scenario> dos_versions() {
+    return {
+        {
+            .name = "dos_1_ends_at_once_without_a_message",
+            .arguments = {"NOTES.TXT"},
+            .version = "1.25",
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
+        },
+        {
+            .name = "dos_1_ends_before_the_usage",
+            .version = "1.25",
+            .input_from = input_kind::null_device,
+        },
+        {
+            .name = "dos_2_recovers",
+            .arguments = {"NOTES.TXT"},
+            .version = "2.00",
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+    };
+}
+
+} // namespace
 
 std::vector<scenario> salvage_scenarios() {
-    scenario usage;
-    usage.name = "usage_on_a_character_device";
-    usage.program = "salvage";
-    usage.input_from = input_kind::null_device;
-    usage.expected_error = "usage: salvage [-d tmpdir] lostfile...\r\n";
-    return {usage};
+    std::vector<scenario> rows;
+    for (auto group :
+         {temp_file_names, text_assembly, age_check_and_question, incomplete_temp_files,
+          unwritable_lost_files, temp_directory, usage_and_filter_mode, dos_versions})
+        for (scenario& s : group())
+            rows.push_back(std::move(s));
+    for (scenario& s : rows)
+        s.program = "salvage";
+    return rows;
 }

@@ -1,0 +1,129 @@
+// salvage on file systems that a row cannot lay out: temp files with blocks tens of megabytes
+// out, written as sparse files, and a lost file on a disk that fills up.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "drives.h"
+#include "expect.h"
+#include "host_runner.h"
+#include "temp_file_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+scenario salvage_run(const std::vector<std::string>& arguments) {
+    scenario s;
+    s.name = "salvage";
+    s.program = "salvage";
+    s.arguments = arguments;
+    return s;
+}
+
+drive_file file(const std::string& path, const std::string& bytes) {
+    drive_file f;
+    f.path = path;
+    f.bytes = bytes;
+    return f;
+}
+
+// A block table reaching the far end of the block numbers, out of order.
+temp_file_builder far_blocks() {
+    return temp_file_builder()
+        .table({32768, 1, 65535, 40000, 32768})
+        .block(1, "one\n")
+        .block(32768, "32768\n")
+        .block(40000, "40000\n")
+        .block(65535, "65535\n");
+}
+
+const char far_text[] = "32768\r\none\r\n65535\r\n40000\r\n32768\r\n";
+
+TEST(salvage_far_blocks, blocks_from_32768_up_are_read_at_their_offsets) {
+    scratch_folder scratch;
+    fs::create_directories(drive_folder(scratch.path(), 'C'));
+    far_blocks().write_sparse(drive_folder(scratch.path(), 'C') / "zor70000.002");
+    scenario s = salvage_run({"NOTES.TXT"});
+    s.expected_files = {file("NOTES.TXT", far_text)};
+    expect_outcome(s, run_on_host(s, scratch.path()));
+}
+
+TEST(salvage_far_blocks, filter_mode_reads_a_block_beyond_32767) {
+    scratch_folder scratch;
+    scenario s = salvage_run({});
+    s.input = temp_file_builder().table({32768, 1}).block(1, "one\n").block(32768, "far\n").bytes();
+    s.expected_output = "far\r\none\r\n";
+    expect_outcome(s, run_on_host(s, scratch.path()));
+}
+
+// A small tmpfs mounted on a folder for the life of the object.
+class small_tmpfs {
+  public:
+    small_tmpfs(const fs::path& folder, const char* size) : folder_(folder) {
+        std::string options = std::string("size=") + size;
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            problem_ = std::strerror(errno);
+    }
+    ~small_tmpfs() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    small_tmpfs(const small_tmpfs&) = delete;
+    small_tmpfs& operator=(const small_tmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    fs::path folder_;
+    bool mounted_ = false;
+    std::string problem_;
+};
+
+// The temp file is the only complete copy of the text once the lost file could not be
+// written, so it must stay; the next lost file is still recovered.
+TEST(salvage_full_disk, reports_no_space_and_keeps_the_temp_file) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs as drive C needs root";
+    scratch_folder scratch;
+    fs::path drive_c = drive_folder(scratch.path(), 'C');
+    fs::create_directories(drive_c);
+    small_tmpfs disk(drive_c, "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs on " << drive_c << ": " << disk.problem();
+
+    temp_file_builder big;
+    std::vector<uint16_t> table;
+    std::string text;
+    for (uint16_t b = 1; b <= 150; ++b) {
+        table.push_back(b);
+        big.raw_block(b, text_without_nul(1024, static_cast<char>(b)));
+        text += text_without_nul(1024, static_cast<char>(b));
+    }
+    std::string big_temp = big.table(table).bytes();
+    std::string memo = temp_file_builder().table({1}).block(1, "memo\n").bytes();
+
+    scenario s = salvage_run({"NOTES.TXT", "D:A.TXT"});
+    s.drives = "CD";
+    s.environment = {{"TMP", "D:\\"}};
+    s.before = {file("D:zor70000.002", big_temp), file("D:zorf0000.003", memo)};
+    outcome got = run_on_host(s, scratch.path());
+
+    EXPECT_EQ("", visible(got.output));
+    EXPECT_EQ(visible("NOTES.TXT: No space left on device\r\n"), visible(got.error));
+    EXPECT_EQ(0, got.status);
+    ASSERT_EQ(3u, got.files.size());
+    EXPECT_EQ("D:A.TXT", got.files[0].path);
+    EXPECT_EQ("memo\r\n", got.files[0].bytes);
+    EXPECT_EQ("D:zor70000.002", got.files[1].path);
+    EXPECT_TRUE(got.files[1].bytes == big_temp) << "the temp file changed";
+    EXPECT_EQ("NOTES.TXT", got.files[2].path);
+    EXPECT_LT(got.files[2].bytes.size(), text.size()) << "the whole text fit";
+}
+
+} // namespace

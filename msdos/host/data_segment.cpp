@@ -15,17 +15,20 @@ extern "C" char __stop_dosdata[];
 namespace {
 
 // The section holds at least the console buffers, so the symbols always exist.
-size_t segment_size() { return static_cast<size_t>(__stop_dosdata - __start_dosdata); }
+size_t segment_size() {
+    return static_cast<size_t>(__stop_dosdata - __start_dosdata);
+}
 
 [[noreturn]] void misplaced(const char* what, const void* p, size_t length) {
-    std::fprintf(stderr, "msdos: %s %p (+%zu) lies outside the data segment\n", what, p,
-                 length);
+    std::fprintf(stderr, "msdos: %s %p (+%zu) lies outside the data segment\n", what, p, length);
     std::abort();
 }
 
 } // namespace
 
-uint16_t program_data_segment() { return host_data_segment; }
+uint16_t program_data_segment() {
+    return host_data_segment;
+}
 
 uint16_t near_offset(const void* p, size_t length) {
     const char* c = static_cast<const char*>(p);
@@ -50,16 +53,57 @@ near_span name_of(const char* name) {
 }
 
 char* host_resolve(uint16_t segment, uint16_t offset, size_t length) {
-    if (segment != host_data_segment || offset > segment_size() ||
-        length > segment_size() - offset)
+    if (segment != host_data_segment || offset > segment_size() || length > segment_size() - offset)
         return nullptr;
     return __start_dosdata + offset;
 }
 
-char* host_resolve_name(uint16_t segment, uint16_t offset) {
+namespace {
+
+// The address of the string at segment:offset ended by `terminator` inside the segment.
+char* resolve_until(uint16_t segment, uint16_t offset, char terminator, size_t& length) {
     char* start = host_resolve(segment, offset, 0);
     if (start == nullptr)
         return nullptr;
-    size_t room = segment_size() - offset;
-    return std::memchr(start, '\0', room) != nullptr ? start : nullptr;
+    const void* end = std::memchr(start, terminator, segment_size() - offset);
+    if (end == nullptr)
+        return nullptr;
+    length = static_cast<size_t>(static_cast<const char*>(end) - start);
+    return start;
+}
+
+[[noreturn]] void outside(const dos_registers& r, const char* what) {
+    std::fprintf(stderr,
+                 "msdos: function %02Xh: %s at DS:DX %04X:%04X does not lie in the data "
+                 "segment %04X (%zu bytes)\n",
+                 high_byte(r.ax), what, r.ds, r.dx, host_data_segment, segment_size());
+    std::abort();
+}
+
+} // namespace
+
+char* host_resolve_name(uint16_t segment, uint16_t offset) {
+    size_t length = 0;
+    return resolve_until(segment, offset, '\0', length);
+}
+
+char* request_bytes(const dos_registers& r, size_t length) {
+    char* bytes = host_resolve(r.ds, r.dx, length);
+    if (bytes == nullptr)
+        outside(r, "the buffer");
+    return bytes;
+}
+
+const char* request_name(const dos_registers& r) {
+    const char* name = host_resolve_name(r.ds, r.dx);
+    if (name == nullptr)
+        outside(r, "the NUL-terminated name");
+    return name;
+}
+
+const char* request_string(const dos_registers& r, char terminator, size_t& length) {
+    const char* text = resolve_until(r.ds, r.dx, terminator, length);
+    if (text == nullptr)
+        outside(r, "the terminated string");
+    return text;
 }

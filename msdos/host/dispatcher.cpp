@@ -20,7 +20,9 @@ void finish(dos_registers& r, dos_error error) {
 
 } // namespace
 
-void int21(dos_registers& r) { host_int21(r); }
+void int21(dos_registers& r) {
+    host_int21(r);
+}
 
 void host_int21(dos_registers& r) {
     switch (high_byte(r.ax)) {

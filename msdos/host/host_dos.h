@@ -17,9 +17,17 @@ char* host_resolve(uint16_t segment, uint16_t offset, size_t length);
 // The same for a NUL-terminated name; nullptr when the NUL is not inside the segment.
 char* host_resolve_name(uint16_t segment, uint16_t offset);
 
+// What a request names at DS:DX: `length` bytes, a NUL-terminated name, or a string ended by
+// `terminator` (whose length, without it, goes to `length`). An address outside the data
+// segment is a fault of the program, not an error it could handle, so these stop the program
+// with a message naming the function.
+char* request_bytes(const dos_registers& r, size_t length);
+const char* request_name(const dos_registers& r);
+const char* request_string(const dos_registers& r, char terminator, size_t& length);
+
 struct host_settings {
-    std::string drive_root[26]; // empty: no such drive
-    int current_drive;          // 0 for A
+    std::string drive_root[26];    // empty: no such drive
+    int current_drive;             // 0 for A
     std::string current_directory; // of the current drive, DOS form without drive: "\DOCS"
     uint8_t major_version;
     uint8_t minor_version;

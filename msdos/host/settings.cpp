@@ -46,8 +46,7 @@ bool parse_version(const std::string& text, uint8_t& major, uint8_t& minor) {
         return false;
     int ma = 0, mi = 0;
     std::string minor_text = text.substr(point + 1);
-    if (!parse_number(text.substr(0, point), 3, ma) || ma > 255 ||
-        !parse_number(minor_text, 2, mi))
+    if (!parse_number(text.substr(0, point), 3, ma) || ma > 255 || !parse_number(minor_text, 2, mi))
         return false;
     if (minor_text.size() == 1)
         mi *= 10;
@@ -61,6 +60,13 @@ bool parse_letter(const std::string& text, int& drive) {
         return false;
     drive = text[0] - 'A';
     return true;
+}
+
+// A drive letter as a value: MS-DOS takes "c" for C.
+bool parse_letter_value(std::string text, int& drive) {
+    if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return parse_letter(text, drive);
 }
 
 // The DOS form of `folder` below `root` ("\DOCS\OLD"), or "\" when it does not lie below.
@@ -79,10 +85,15 @@ std::string directory_below(const std::string& root, const std::string& folder) 
 
 } // namespace
 
-host_settings& settings() { return the_settings; }
+host_settings& settings() {
+    return the_settings;
+}
 
-bool load_settings(host_settings& s, std::string& problem) {
+bool load_settings(host_settings& loaded, std::string& problem) {
     static const char drive_prefix[] = "MSDOS_DRIVE_";
+    // Built afresh, and handed over only whole: nothing of an earlier load or of a refused one
+    // stays behind.
+    host_settings s{};
     bool any_drive = false;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string e = *entry;
@@ -108,8 +119,9 @@ bool load_settings(host_settings& s, std::string& problem) {
 
     s.current_drive = 2;
     if (const char* letter = std::getenv("MSDOS_CURRENT_DRIVE")) {
-        if (!parse_letter(letter, s.current_drive)) {
-            problem = std::string("MSDOS_CURRENT_DRIVE=") + letter + " is not a drive letter (A to Z)";
+        if (!parse_letter_value(letter, s.current_drive)) {
+            problem =
+                std::string("MSDOS_CURRENT_DRIVE=") + letter + " is not a drive letter (A to Z)";
             return false;
         }
     }
@@ -131,5 +143,6 @@ bool load_settings(host_settings& s, std::string& problem) {
     }
 
     s.current_directory = directory_below(s.drive_root[s.current_drive], real_path("."));
+    loaded = s;
     return true;
 }

@@ -1,0 +1,191 @@
+#include "host/handles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/errors.h"
+#include "host/host_dos.h"
+#include "host/piped_input.h"
+
+namespace {
+
+open_file table[handle_limit];
+bool table_ready = false;
+
+bool is_standard_stream(int fd) {
+    return fd >= 0 && fd <= 2;
+}
+
+open_file standard_stream(int fd) {
+    open_file file;
+    int flags = fcntl(fd, F_GETFL);
+    struct stat st;
+    if (flags < 0 || fstat(fd, &st) != 0)
+        return file; // not open when the program started: a free handle
+    file.fd = fd;
+    file.readable = (flags & O_ACCMODE) != O_WRONLY;
+    file.writable = (flags & O_ACCMODE) != O_RDONLY;
+    file.device = S_ISCHR(st.st_mode);
+    file.drive = static_cast<uint8_t>(settings().current_drive);
+    file.piped = fd == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    return file;
+}
+
+void make_ready() {
+    if (table_ready)
+        return;
+    for (int fd = 0; fd < 3; ++fd)
+        table[fd] = standard_stream(fd);
+    table_ready = true;
+}
+
+// The host's own standard streams stay open on /dev/null when a program closes them, so that
+// whoever reads at the other end sees the end while the descriptor numbers stay taken: a file
+// opened later must not land where the host writes its own messages.
+int release(int fd) {
+    if (!is_standard_stream(fd))
+        return close(fd);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return -1;
+    int replaced = dup2(null, fd);
+    close(null);
+    return replaced < 0 ? -1 : 0;
+}
+
+bool is_regular_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_disk_full(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+} // namespace
+
+open_file* file_of_handle(uint16_t handle) {
+    make_ready();
+    if (handle >= handle_limit || table[handle].fd < 0)
+        return nullptr;
+    return &table[handle];
+}
+
+dos_error add_handle(const open_file& file, uint16_t& handle) {
+    make_ready();
+    for (uint16_t h = 0; h < handle_limit; ++h) {
+        if (table[h].fd < 0) {
+            table[h] = file;
+            handle = h;
+            return dos_ok;
+        }
+    }
+    close(file.fd);
+    return dos_too_many_open_files;
+}
+
+dos_error close_handle(uint16_t handle) {
+    open_file* file = file_of_handle(handle);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    open_file closing = *file;
+    *file = open_file{};
+    if (closing.copy >= 0)
+        close(closing.copy);
+    if (release(closing.fd) != 0 && errno != EINTR)
+        return last_host_error();
+    return dos_ok;
+}
+
+dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done) {
+    done = 0;
+    open_file* file = file_of_handle(handle);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    if (!file->readable)
+        return dos_access_denied;
+    while (done < count) {
+        ssize_t n = read(file->fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && done == 0)
+            return last_host_error();
+        if (n <= 0)
+            break;
+        if (file->piped) {
+            if (dos_error e = keep_piped_bytes(*file, bytes + done, static_cast<size_t>(n));
+                e != dos_ok)
+                return e;
+        }
+        done += static_cast<size_t>(n);
+        if (file->device)
+            break; // the console gives a line, or what a device has, per request
+    }
+    return dos_ok;
+}
+
+dos_error write_handle(uint16_t handle, const char* bytes, size_t count, size_t& done) {
+    done = 0;
+    open_file* file = file_of_handle(handle);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    if (!file->writable)
+        return dos_access_denied;
+    if (count == 0) {
+        if (!is_regular_file(file->fd))
+            return dos_ok;
+        off_t here = lseek(file->fd, 0, SEEK_CUR);
+        if (here < 0 || ftruncate(file->fd, here) != 0)
+            return is_disk_full(errno) ? dos_ok : last_host_error();
+        return dos_ok;
+    }
+    while (done < count) {
+        ssize_t n = write(file->fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (done > 0 || is_disk_full(errno)))
+            break;
+        if (n < 0)
+            return last_host_error();
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return dos_ok;
+}
+
+dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& position) {
+    open_file* file = file_of_handle(handle);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    if (file->piped) {
+        if (dos_error e = settle_piped_input(*file); e != dos_ok)
+            return e;
+    }
+    off_t moved = lseek(file->fd, static_cast<off_t>(offset), whence);
+    if (moved < 0 && errno == ESPIPE) {
+        position = 0; // a device has no position, and MS-DOS's devices accept any
+        return dos_ok;
+    }
+    // A position before the start of the file is refused, as the MS-DOS of Windows NT refuses
+    // it, rather than kept as a position at which every transfer fails.
+    if (moved < 0)
+        return errno == EINVAL ? dos_general_failure : last_host_error();
+    position = static_cast<uint32_t>(moved);
+    return dos_ok;
+}
+
+void reset_handles() {
+    for (uint16_t h = 0; h < handle_limit; ++h) {
+        open_file& file = table[h];
+        if (file.copy >= 0)
+            close(file.copy);
+        if (file.fd >= 0 && !is_standard_stream(file.fd))
+            close(file.fd);
+        file = open_file{};
+    }
+    table_ready = false;
+    make_ready();
+}

@@ -1,0 +1,42 @@
+// The handle table: at most 20 handles, 0 to 2 the host's standard streams at start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dos_error.h"
+
+constexpr uint16_t handle_limit = 20;
+
+struct open_file {
+    int fd = -1; // the host descriptor; -1 while the handle is free
+    bool readable = false;
+    bool writable = false;
+    bool device = false; // a character device: a terminal, /dev/null
+    uint8_t drive = 0;   // for a file, 0 for A
+    // Standard input from a pipe, until it is first positioned: `fd` is the pipe, and every
+    // byte read from it is kept in the unnamed host file `copy` (-1 before the first read).
+    bool piped = false;
+    int copy = -1;
+};
+
+// The open file behind `handle`, or nullptr when the handle is not open.
+open_file* file_of_handle(uint16_t handle);
+
+// Gives `file` the lowest free handle. The table owns the descriptor from then on, and closes
+// it when there is no free handle (error 4).
+dos_error add_handle(const open_file& file, uint16_t& handle);
+
+dos_error close_handle(uint16_t handle);
+// Reads up to `count` bytes; fewer only at the end, or a line at a time from a terminal.
+dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done);
+// Writes `count` bytes; fewer when the disk is full. Writing no bytes to a file makes the
+// current position its end.
+dos_error write_handle(uint16_t handle, const char* bytes, size_t count, size_t& done);
+// Moves to `offset` from the start, the current position or the end (SEEK_SET, SEEK_CUR,
+// SEEK_END) and gives the new position.
+dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& position);
+
+// Back to the table as the program started with it: every handle above 2 closed, 0 to 2 the
+// host's standard streams as they are now.
+void reset_handles();

@@ -1,0 +1,28 @@
+// MS-DOS names of files as host paths. A drive is a jail: no name, however it is made, reaches
+// a host file outside the drive's root.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos_error.h"
+
+struct host_name {
+    std::string path;  // the host path
+    std::string entry; // the last component as the host spells it, in upper case when it is
+                       // missing (as a new file is named); empty for a drive's root
+    uint8_t drive = 0; // 0 for A
+    bool exists = false;
+    bool wildcard = false; // the last component holds * or ?; `exists` is then false
+};
+
+// Resolves a name as MS-DOS takes it: an optional drive letter and colon, backslash or slash
+// between components, relative to the drive's current directory unless it starts with a
+// separator, "." and ".." applied before anything is looked up (".." at the root stays there),
+// trailing dots dropped ("README." has no extension), and each component looked up without
+// regard to case, an exact match preferred.
+// Gives 3 for an empty name, an unmapped drive, a missing or non-directory intermediate
+// component, a wildcard before the last component, or a control character anywhere; 5 for a
+// symbolic link that leads outside the drive's root or nowhere. A missing last component is
+// no error here: `exists` tells.
+dos_error resolve_name(const char* dos_name, host_name& name);

@@ -1,0 +1,83 @@
+#include "host/piped_input.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "host/errors.h"
+
+namespace {
+
+std::string temp_folder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+int unnamed_temp_file() {
+    std::string folder = temp_folder();
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT))
+        return fd;
+    std::string name = folder + "/msdos-pipe-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        unlink(name.c_str());
+    return fd;
+}
+
+bool write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+dos_error keep_piped_bytes(open_file& file, const char* bytes, size_t count) {
+    if (file.copy < 0) {
+        file.copy = unnamed_temp_file();
+        if (file.copy < 0)
+            return last_host_error();
+    }
+    // Bytes that the copy lacks would put every later position out of step.
+    return write_all(file.copy, bytes, count) ? dos_ok : dos_general_failure;
+}
+
+dos_error settle_piped_input(open_file& file) {
+    if (file.copy < 0) {
+        file.copy = unnamed_temp_file();
+        if (file.copy < 0)
+            return last_host_error();
+    }
+    off_t consumed = lseek(file.copy, 0, SEEK_CUR);
+    if (consumed < 0)
+        return last_host_error();
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(file.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return last_host_error();
+        if (n == 0)
+            break;
+        if (!write_all(file.copy, chunk, static_cast<size_t>(n)))
+            return dos_general_failure;
+    }
+    if (lseek(file.copy, consumed, SEEK_SET) < 0)
+        return last_host_error();
+    // The pipe, read to its end, stays open as the host's standard input.
+    file.fd = file.copy;
+    file.copy = -1;
+    file.piped = false;
+    return dos_ok;
+}

@@ -1,0 +1,66 @@
+#include "host/times.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "host/errors.h"
+#include "host/handles.h"
+#include "host/services.h"
+
+namespace {
+
+constexpr dos_file_time earliest{0, 1 << 5 | 1};
+constexpr dos_file_time latest{23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31};
+
+} // namespace
+
+dos_file_time stamp_from_host_time(time_t when) {
+    struct tm local;
+    if (localtime_r(&when, &local) == nullptr)
+        return when < 0 ? earliest : latest;
+    int year = local.tm_year + 1900;
+    if (year < 1980)
+        return earliest;
+    if (year > 2107)
+        return latest;
+    int seconds = local.tm_sec > 59 ? 59 : local.tm_sec; // a leap second
+    return dos_file_time{
+        static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2),
+        static_cast<uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
+}
+
+time_t host_time_from_stamp(dos_file_time stamp) {
+    struct tm local {};
+    local.tm_year = 1980 + (stamp.date >> 9) - 1900;
+    local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+    local.tm_mday = stamp.date & 0x1F;
+    local.tm_hour = stamp.time >> 11;
+    local.tm_min = (stamp.time >> 5) & 0x3F;
+    local.tm_sec = (stamp.time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+// AL = 0 gives the modification time of the handle's file as time in CX and date in DX;
+// AL = 1 sets it from them.
+dos_error service_file_time(dos_registers& r) {
+    uint8_t action = low_byte(r.ax);
+    if (action > 1)
+        return dos_invalid_function;
+    open_file* file = file_of_handle(r.bx);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    if (action == 0) {
+        struct stat st;
+        if (fstat(file->fd, &st) != 0)
+            return last_host_error();
+        dos_file_time stamp = stamp_from_host_time(st.st_mtime);
+        r.cx = stamp.time;
+        r.dx = stamp.date;
+        return dos_ok;
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {host_time_from_stamp({r.cx, r.dx}), 0}};
+    if (futimens(file->fd, times) != 0)
+        return last_host_error();
+    return dos_ok;
+}

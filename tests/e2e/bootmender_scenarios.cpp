@@ -412,8 +412,8 @@ void add_failures_of_the_opening(std::vector<scenario>& rows) {
                           4, "MSDOS_FAIL_ERROR", "1"));
 }
 
-// Where IO.SYS is missing: 3Ch creates it (call 5), 3Fh finds no byte (6), 3Eh closes it
-// (7) and 41h deletes it (8).
+// Where IO.SYS is missing, 3Ch creates it as call 5. Where it is empty, 3Fh finds no byte
+// (call 5), 3Eh closes it (6) and 41h deletes it (7).
 void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     scenario create = bootmender_run("refused_create", "2.11", {});
     create.expected_output = opening("2.11");
@@ -426,12 +426,12 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     close.expected_error = refusal(" 6", "3E Close", "closing the empty IO.SYS");
     close.expected_status = 255;
     close.expected_files = {io_sys("", 0x00)};
-    rows.push_back(with_failing_call(close, 7, "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(close, 6, "MSDOS_FAIL_ERROR", "6"));
 
     scenario remove = close;
     remove.name = "refused_delete";
     remove.expected_error = refusal(" 5 Access denied", "41", "deleting the empty IO.SYS");
-    rows.push_back(with_failing_call(remove, 8, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(remove, 7, "MSDOS_FAIL_ERROR", "5"));
 
     // Y leaves the empty file and ends the run as if it had gone.
     scenario kept = remove;
@@ -440,14 +440,14 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     kept.input = "Y";
     kept.expected_output += "Continue ? (Y/N) Y\r\n";
     kept.expected_status = 0;
-    rows.push_back(with_failing_call(kept, 8, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(kept, 7, "MSDOS_FAIL_ERROR", "5"));
 
     scenario ended = kept;
     ended.name = "refused_delete_on_a_terminal_N";
     ended.input = "N";
     ended.expected_output = opening("2.11") + no_file + "Continue ? (Y/N) N\r\n";
     ended.expected_status = 255;
-    rows.push_back(with_failing_call(ended, 8, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(ended, 7, "MSDOS_FAIL_ERROR", "5"));
 }
 
 } // namespace

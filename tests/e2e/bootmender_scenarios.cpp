@@ -33,8 +33,9 @@ std::string warning(const std::string& release) {
 const std::string fixed = "\r\n Fixed! \r\n";
 const std::string already_patched = "\r\nThis file has already been patched!\r\n";
 const std::string no_file = "\r\nERROR: No file \\IO.SYS on this drive.\r\n";
-const std::string needed_only = "This program's fix is needed only for DEC Rainbow MS-DOS 2.05, "
-                                "2.11,\r\n2.11-1 and DEC's prereleases of 3.10\r\n";
+const std::string needed_only =
+    "This program's fix is needed only for DEC Rainbow MS-DOS 2.05, 2.11,\r\n"
+    "2.11-1 and DEC's prereleases of 3.10\r\n";
 const std::string cannot_identify =
     "\r\nERROR:  Cannot identify this IO.SYS file.\r\n" + needed_only;
 const std::string non_dec_release =

@@ -1,0 +1,272 @@
+// Functions 01h, 09h, 44h, 00h and 4Ch, and standard input from a pipe.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "data_segment.h"
+#include "host/handles.h"
+#include "host/host_dos.h"
+#include "host_fixture.h"
+
+namespace {
+
+DOS_DATA dos_buffer<32> message_area;
+
+class console : public host_dos_test {};
+
+// Checks in a child process: a failed one says why on standard error and ends the child.
+#define REQUIRE(condition)                                                                         \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "line %d: %s\n", __LINE__, #condition);                           \
+            _exit(1);                                                                              \
+        }                                                                                          \
+    } while (0)
+
+// A helper process of a child: it must not hold the child's standard error open, or the
+// test would wait for it.
+void become_helper() {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(null);
+}
+
+bool canonical(int terminal) {
+    struct termios t;
+    return tcgetattr(terminal, &t) == 0 && (t.c_lflag & ICANON) != 0;
+}
+
+// Waits up to five seconds for the terminal to be (or stop being) canonical.
+bool wait_for(int terminal, bool wanted) {
+    for (int i = 0; i < 5000; ++i) {
+        if (canonical(terminal) == wanted)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+// Standard input from a pipe that a writer process fills with `bytes`, or with "y\n" for
+// ever when `endless`; the handle table takes it as it would at start-up.
+void pipe_into_standard_input(const std::string& bytes, bool endless = false) {
+    int ends[2];
+    REQUIRE(pipe(ends) == 0);
+    pid_t writer = fork();
+    REQUIRE(writer >= 0);
+    if (writer == 0) {
+        become_helper();
+        close(ends[0]);
+        signal(SIGPIPE, SIG_DFL);
+        do {
+            const char* p = endless ? "y\n" : bytes.data();
+            size_t left = endless ? 2 : bytes.size();
+            while (left > 0) {
+                ssize_t n = write(ends[1], p, left);
+                if (n <= 0)
+                    _exit(0);
+                p += n;
+                left -= static_cast<size_t>(n);
+            }
+        } while (endless);
+        _exit(0);
+    }
+    close(ends[1]);
+    REQUIRE(dup2(ends[0], 0) == 0);
+    close(ends[0]);
+    reset_handles();
+}
+
+// Standard output into an unnamed file, whose bytes `output_so_far` gives.
+int capture_standard_output() {
+    int fd = open("/tmp", O_TMPFILE | O_RDWR, 0600);
+    REQUIRE(fd >= 0);
+    int saved = dup(1);
+    REQUIRE(dup2(fd, 1) == 1);
+    close(fd);
+    return saved;
+}
+
+std::string output_so_far() {
+    std::string bytes;
+    char chunk[256];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(1, chunk, sizeof chunk, at)) > 0; at += n)
+        bytes.append(chunk, static_cast<size_t>(n));
+    return bytes;
+}
+
+std::string pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+std::string read_from_input(size_t count) {
+    dos_result got = dos_read(standard_input, dos_room(count));
+    REQUIRE(got.ok());
+    return room_text(got.value);
+}
+
+void seek_input(uint32_t position) {
+    dos_result moved = dos_seek(standard_input, position);
+    REQUIRE(moved.ok());
+    REQUIRE(moved.value == (position & 0xFFFF));
+}
+
+void piped_input_is_a_file_once_positioned() {
+    alarm(10);
+    std::string data = pattern(3000);
+    pipe_into_standard_input(data);
+    REQUIRE(dos_get_device_info(standard_input).value == 2); // a file on drive C
+    REQUIRE(read_from_input(1024) == data.substr(0, 1024));
+    seek_input(2000);
+    REQUIRE(read_from_input(100) == data.substr(2000, 100));
+    seek_input(10);
+    REQUIRE(read_from_input(5) == data.substr(10, 5));
+    dos_registers end = dos_request(0x4202, standard_input);
+    REQUIRE(!end.carry && end.ax == 3000 && end.dx == 0);
+    REQUIRE(read_from_input(16).empty());
+    _exit(0);
+}
+
+TEST_F(console, piped_standard_input_can_be_positioned_as_a_file) {
+    EXPECT_EXIT(piped_input_is_a_file_once_positioned(), testing::ExitedWithCode(0), "");
+}
+
+void reading_part_of_an_endless_pipe() {
+    alarm(5); // a host that read the whole pipe would never come back
+    pipe_into_standard_input("", true);
+    REQUIRE(read_from_input(6) == "y\ny\ny\n");
+    REQUIRE(dos_read_key_with_echo() == 'y');
+    _exit(0);
+}
+
+TEST_F(console, reading_a_pipe_takes_only_what_is_asked) {
+    EXPECT_EXIT(reading_part_of_an_endless_pipe(), testing::ExitedWithCode(0), "");
+}
+
+void keys_from_a_pipe() {
+    alarm(10);
+    pipe_into_standard_input("yz");
+    capture_standard_output();
+    REQUIRE(dos_read_key_with_echo() == 'y');
+    REQUIRE(dos_read_key_with_echo() == 'z');
+    REQUIRE(dos_read_key_with_echo() == 0x1A);
+    REQUIRE(dos_read_key_with_echo() == 0x1A);
+    REQUIRE(output_so_far() == "yz");
+    seek_input(0); // the keys read are in the copy too
+    REQUIRE(read_from_input(8) == "yz");
+    _exit(0);
+}
+
+TEST_F(console, keys_from_a_pipe_are_echoed_and_end_with_ctrl_z) {
+    EXPECT_EXIT(keys_from_a_pipe(), testing::ExitedWithCode(0), "");
+}
+
+void keys_from_the_null_device() {
+    int null = open("/dev/null", O_RDONLY);
+    REQUIRE(null >= 0 && dup2(null, 0) == 0);
+    reset_handles();
+    capture_standard_output();
+    REQUIRE(dos_read_key_with_echo() == 0x1A);
+    REQUIRE(output_so_far().empty());
+    _exit(0);
+}
+
+TEST_F(console, the_null_device_reads_as_ctrl_z) {
+    EXPECT_EXIT(keys_from_the_null_device(), testing::ExitedWithCode(0), "");
+}
+
+// One byte from the terminal's far side, waiting up to five seconds; -1 when none comes.
+int next_output(int master, int wait_ms = 5000) {
+    pollfd ready{master, POLLIN, 0};
+    char byte = 0;
+    if (poll(&ready, 1, wait_ms) != 1 || read(master, &byte, 1) != 1)
+        return -1;
+    return static_cast<unsigned char>(byte);
+}
+
+// Types each key once the terminal waits for one key, so that the terminal itself echoes
+// none, and then sees exactly that key echoed, and nothing more at the end.
+[[noreturn]] void type_when_asked(int master, const std::string& keys) {
+    become_helper();
+    for (char key : keys)
+        if (!wait_for(master, false) || write(master, &key, 1) != 1 ||
+            next_output(master) != static_cast<unsigned char>(key))
+            _exit(1);
+    _exit(next_output(master, 200) == -1 ? 0 : 2);
+}
+
+void keys_from_a_terminal() {
+    alarm(10); // a host that waited for Enter would wait here
+    int master = -1, slave = -1;
+    REQUIRE(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    REQUIRE(dup2(slave, 0) == 0 && dup2(slave, 1) == 1);
+    reset_handles();
+    pid_t typist = fork();
+    REQUIRE(typist >= 0);
+    if (typist == 0)
+        type_when_asked(master, "k\r");
+    REQUIRE(dos_read_key_with_echo() == 'k');
+    REQUIRE(dos_read_key_with_echo() == '\r'); // Enter, as MS-DOS gives it
+    int status = 0;
+    REQUIRE(waitpid(typist, &status, 0) == typist && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct termios after;
+    REQUIRE(tcgetattr(0, &after) == 0);
+    REQUIRE((after.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO));
+    REQUIRE(dos_get_device_info(standard_input).value == device_info_character_device);
+    _exit(0);
+}
+
+TEST_F(console, a_terminal_gives_one_key_without_enter_and_is_set_back) {
+    EXPECT_EXIT(keys_from_a_terminal(), testing::ExitedWithCode(0), "");
+}
+
+void prints_up_to_the_dollar() {
+    capture_standard_output();
+    std::memcpy(message_area.bytes, "Hello\r\n$World$", 15);
+    dos_print_string(span_of(message_area));
+    REQUIRE(output_so_far() == "Hello\r\n");
+    _exit(0);
+}
+
+TEST_F(console, print_string_writes_up_to_the_dollar) {
+    EXPECT_EXIT(prints_up_to_the_dollar(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(console, exit_and_terminate_end_with_their_status) {
+    EXPECT_EXIT(dos_exit(7), testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(dos_exit(0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(dos_terminate(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(console, device_information_tells_devices_from_files_and_their_drives) {
+    make_file("C/FILE.TXT");
+    make_file("A/FILE.TXT");
+    settings().drive_root[3] = "/dev";
+    struct case_row {
+        const char* name;
+        uint16_t info;
+    };
+    for (case_row c : {case_row{"C:\\FILE.TXT", 2}, case_row{"a:\\file.txt", 0},
+                       case_row{"D:\\NULL", device_info_character_device}}) {
+        dos_result opened = dos_open(dos_name(c.name), open_mode::read);
+        ASSERT_TRUE(opened.ok()) << c.name;
+        dos_result info = dos_get_device_info(opened.value);
+        EXPECT_TRUE(info.ok());
+        EXPECT_EQ(info.value, c.info) << c.name;
+        EXPECT_EQ(dos_request(0x4401, opened.value).ax, dos_invalid_function);
+        dos_close(opened.value);
+    }
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// Functions 1Ah and 4Eh: finding a file or directory by its whole name.
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "data_segment.h"
+#include "host_fixture.h"
+
+namespace {
+
+DOS_DATA dos_buffer<43> transfer_area;
+
+uint16_t word_at(size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(transfer_area.bytes[at]) |
+                                 static_cast<uint8_t>(transfer_area.bytes[at + 1]) << 8);
+}
+
+class find_first : public host_dos_test {
+  protected:
+    void SetUp() override {
+        host_dos_test::SetUp();
+        std::filesystem::path system_file = make_file("C/io.sys", std::string(70000, 'x'));
+        make_file("C/readme.txt", "read me");
+        make_folder("C/Docs");
+        struct tm t {};
+        t.tm_year = 2024 - 1900;
+        t.tm_mon = 5;
+        t.tm_mday = 1;
+        t.tm_hour = 12;
+        t.tm_min = 34;
+        t.tm_sec = 56;
+        t.tm_isdst = -1;
+        struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+        utimensat(AT_FDCWD, system_file.c_str(), times, 0);
+        ASSERT_TRUE(dos_set_attributes(dos_name("\\IO.SYS"), 0x27).ok());
+        dos_set_transfer_address(span_of(transfer_area));
+    }
+};
+
+struct find_case {
+    const char* label;
+    const char* dos_name;
+    uint16_t mask;
+    dos_error error;
+    const char* found; // the name in the transfer area
+    uint8_t attributes;
+};
+
+const find_case find_cases[] = {
+    {"plain_file", "readme.txt", 0, dos_ok, "README.TXT", 0x20},
+    {"hidden_system_file_without_their_bits", "\\IO.SYS", 0, dos_file_not_found, "", 0},
+    {"hidden_system_file_with_one_bit", "\\IO.SYS", attribute::hidden, dos_file_not_found, "", 0},
+    {"hidden_system_file_with_both", "\\IO.SYS", attribute::hidden | attribute::system, dos_ok,
+     "IO.SYS", 0x27},
+    {"folder_without_its_bit", "\\DOCS", 0, dos_file_not_found, "", 0},
+    {"folder_with_its_bit", "\\DOCS", attribute::directory, dos_ok, "DOCS", 0x10},
+    {"missing_file", "\\NOPE.TXT", 0x16, dos_file_not_found, "", 0},
+    {"missing_folder", "\\NOPE\\X.TXT", 0x16, dos_path_not_found, "", 0},
+    {"wildcard", "\\*.SYS", 0x16, dos_no_more_files, "", 0},
+    {"root", "C:\\", 0x16, dos_file_not_found, "", 0},
+};
+
+class found : public find_first, public testing::WithParamInterface<find_case> {};
+
+TEST_P(found, fills_the_transfer_area_or_gives_the_error) {
+    const find_case& c = GetParam();
+    std::memset(transfer_area.bytes, 0x55, transfer_area.size);
+    dos_result result = dos_find_first(dos_name(c.dos_name), c.mask);
+    EXPECT_EQ(result.error, c.error);
+    if (c.error != dos_ok)
+        return;
+    EXPECT_EQ(static_cast<uint8_t>(transfer_area.bytes[0x15]), c.attributes);
+    EXPECT_STREQ(transfer_area.bytes + 0x1E, c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(host, found, testing::ValuesIn(find_cases),
+                         [](const testing::TestParamInfo<find_case>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST_F(find_first, gives_the_time_date_and_size) {
+    ASSERT_TRUE(dos_find_first(dos_name("\\IO.SYS"), 0x06).ok());
+    EXPECT_EQ(word_at(0x16), 12 << 11 | 34 << 5 | 28);
+    EXPECT_EQ(word_at(0x18), 44 << 9 | 6 << 5 | 1);
+    EXPECT_EQ(word_at(0x1A) | word_at(0x1C) << 16, 70000);
+    EXPECT_EQ(transfer_area.bytes[0x1E + 6], '\0');
+}
+
+TEST_F(find_first, a_transfer_area_outside_the_data_segment_stops_the_program) {
+    EXPECT_DEATH(dos_request(0x1A00, 0, 0, 0xFFF0), "1Ah.*does not lie in the data segment");
+}
+
+// Its own process: an earlier test has set a transfer area.
+TEST(find_first_alone, before_any_transfer_address_stops_the_program) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(dos_find_first(dos_name("\\IO.SYS"), 0), "4Eh before any function 1Ah");
+}
+
+} // namespace

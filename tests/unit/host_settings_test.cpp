@@ -1,0 +1,227 @@
+// The host's settings: MSDOS_DRIVE_A to _Z, MSDOS_CURRENT_DRIVE and MSDOS_VERSION.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/host_dos.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every MSDOS_* variable cleared for the test and put back after it, and the working folder
+// kept; a scratch folder with C, C/DOCS/OLD and a plain file.
+class host_settings_test : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "MSDOS_", 6) == 0)
+                saved_.push_back(*e);
+        clear_settings();
+        working_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "host_settings_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = fs::canonical(pattern);
+        fs::create_directories(scratch_ / "C/DOCS/OLD");
+        fs::create_directories(scratch_ / "A");
+        std::FILE* f = std::fopen((scratch_ / "plain.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    void TearDown() override {
+        clear_settings();
+        for (const std::string& entry : saved_) {
+            size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        std::error_code ignored;
+        fs::current_path(working_, ignored);
+        fs::remove_all(scratch_, ignored);
+    }
+
+    static void clear_settings() {
+        std::vector<std::string> names;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "MSDOS_", 6) == 0)
+                names.push_back(std::string(*e).substr(0, std::string(*e).find('=')));
+        for (const std::string& name : names)
+            unsetenv(name.c_str());
+    }
+
+    // "$S" in a value stands for the scratch folder.
+    void set(const std::string& name, std::string value) {
+        for (size_t at; (at = value.find("$S")) != std::string::npos;)
+            value.replace(at, 2, scratch_.string());
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::vector<std::string> saved_;
+    fs::path working_;
+    fs::path scratch_;
+};
+
+struct bad_setting {
+    const char* label;
+    const char* name;
+    const char* value;
+    const char* problem;
+};
+
+const bad_setting bad_settings[] = {
+    {"letter_is_a_digit", "MSDOS_DRIVE_1", "$S/C", "MSDOS_DRIVE_1 names no drive letter"},
+    {"letter_in_lower_case", "MSDOS_DRIVE_c", "$S/C", "MSDOS_DRIVE_c names no drive letter"},
+    {"two_letters", "MSDOS_DRIVE_CD", "$S/C", "MSDOS_DRIVE_CD names no drive letter"},
+    {"no_letter", "MSDOS_DRIVE_", "$S/C", "MSDOS_DRIVE_ names no drive letter"},
+    {"missing_folder", "MSDOS_DRIVE_C", "$S/missing", "MSDOS_DRIVE_C=$S/missing is not a folder"},
+    {"file_for_folder", "MSDOS_DRIVE_C", "$S/plain.txt",
+     "MSDOS_DRIVE_C=$S/plain.txt is not a folder"},
+    {"empty_folder", "MSDOS_DRIVE_C", "", "MSDOS_DRIVE_C= is not a folder"},
+    {"current_drive_not_a_letter", "MSDOS_CURRENT_DRIVE", "C:", "MSDOS_CURRENT_DRIVE=C: is not"},
+    {"current_drive_unmapped", "MSDOS_CURRENT_DRIVE", "D", "the current drive D: is not mapped"},
+    {"version_without_minor", "MSDOS_VERSION", "5", "MSDOS_VERSION=5 is not a version"},
+    {"version_with_empty_minor", "MSDOS_VERSION", "5.", "MSDOS_VERSION=5. is not a version"},
+    {"version_with_empty_major", "MSDOS_VERSION", ".50", "MSDOS_VERSION=.50 is not a version"},
+    {"version_with_letters", "MSDOS_VERSION", "x.10", "MSDOS_VERSION=x.10 is not a version"},
+    {"version_minor_too_long", "MSDOS_VERSION", "3.100", "MSDOS_VERSION=3.100 is not a version"},
+    {"version_major_too_big", "MSDOS_VERSION", "256.0", "MSDOS_VERSION=256.0 is not a version"},
+    {"version_with_three_parts", "MSDOS_VERSION", "3.1.2", "MSDOS_VERSION=3.1.2 is not a version"},
+    {"version_signed", "MSDOS_VERSION", "-3.10", "MSDOS_VERSION=-3.10 is not a version"},
+};
+
+class refused_setting : public host_settings_test,
+                        public testing::WithParamInterface<bad_setting> {};
+
+TEST_P(refused_setting, names_the_problem_and_leaves_the_settings_alone) {
+    const bad_setting& c = GetParam();
+    set("MSDOS_DRIVE_A", "$S/A");
+    set("MSDOS_DRIVE_C", "$S/C");
+    set(c.name, c.value);
+    host_settings s{};
+    s.drive_root[25] = "kept";
+    std::string problem;
+    EXPECT_FALSE(load_settings(s, problem));
+    std::string expected = c.problem;
+    for (size_t at; (at = expected.find("$S")) != std::string::npos;)
+        expected.replace(at, 2, scratch_.string());
+    EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos);
+    EXPECT_EQ(s.drive_root[25], "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(host, refused_setting, testing::ValuesIn(bad_settings),
+                         [](const testing::TestParamInfo<bad_setting>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST_F(host_settings_test, without_settings_drive_c_is_the_working_folder) {
+    fs::current_path(scratch_ / "C/DOCS");
+    host_settings s{};
+    std::string problem;
+    ASSERT_TRUE(load_settings(s, problem)) << problem;
+    EXPECT_EQ(s.drive_root[2], (scratch_ / "C/DOCS").string());
+    for (int d = 0; d < 26; ++d) {
+        if (d != 2) {
+            EXPECT_TRUE(s.drive_root[d].empty()) << d;
+        }
+    }
+    EXPECT_EQ(s.current_drive, 2);
+    EXPECT_EQ(s.current_directory, "\\");
+    EXPECT_EQ(s.major_version, 5);
+    EXPECT_EQ(s.minor_version, 0);
+}
+
+TEST_F(host_settings_test, drives_current_drive_version_and_directory) {
+    set("MSDOS_DRIVE_A", "$S/A");
+    set("MSDOS_DRIVE_C", "$S/C/DOCS/..");
+    set("MSDOS_CURRENT_DRIVE", "c");
+    set("MSDOS_VERSION", "3.1");
+    fs::current_path(scratch_ / "C/DOCS/OLD");
+    host_settings s{};
+    std::string problem;
+    ASSERT_TRUE(load_settings(s, problem)) << problem;
+    EXPECT_EQ(s.drive_root[0], (scratch_ / "A").string());
+    EXPECT_EQ(s.drive_root[2], (scratch_ / "C").string());
+    EXPECT_EQ(s.current_drive, 2);
+    EXPECT_EQ(s.current_directory, "\\DOCS\\OLD");
+    EXPECT_EQ(s.major_version, 3);
+    EXPECT_EQ(s.minor_version, 10);
+
+    set("MSDOS_CURRENT_DRIVE", "A");
+    set("MSDOS_VERSION", "2.11");
+    ASSERT_TRUE(load_settings(s, problem)) << problem;
+    EXPECT_EQ(s.current_drive, 0);
+    EXPECT_EQ(s.current_directory, "\\"); // the working folder is not on drive A
+    EXPECT_EQ(s.major_version, 2);
+    EXPECT_EQ(s.minor_version, 11);
+}
+
+struct run_result {
+    int status;
+    std::string output;
+    std::string error;
+};
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char chunk[512];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, static_cast<size_t>(n));
+    return bytes;
+}
+
+// Runs the start-up probe with the environment as it now is.
+run_result run_probe() {
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        execl(HOST_START_PROBE, "probe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    run_result result{};
+    result.output = read_all(out[0]);
+    result.error = read_all(err[0]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST_F(host_settings_test, a_program_starts_with_the_settings) {
+    set("MSDOS_DRIVE_D", "$S/C");
+    set("MSDOS_CURRENT_DRIVE", "D");
+    set("MSDOS_VERSION", "3.3");
+    run_result run = run_probe();
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "3.30 D:\r\n");
+    EXPECT_EQ(run.error, "");
+}
+
+TEST_F(host_settings_test, a_bad_setting_stops_the_program_with_one_line_and_status_2) {
+    set("MSDOS_VERSION", "five");
+    run_result run = run_probe();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error,
+              "msdos: MSDOS_VERSION=five is not a version of the form major.minor (such as "
+              "2.11)\n");
+}
+
+} // namespace

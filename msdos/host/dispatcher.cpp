@@ -1,4 +1,5 @@
 // Interrupt 21h on the host: one case per service, each setting AX and the carry flag.
+#include "host/fault_injection.h"
 #include "host/host_dos.h"
 #include "host/services.h"
 
@@ -21,7 +22,8 @@ void finish(dos_registers& r, dos_error error) {
 } // namespace
 
 void int21(dos_registers& r) {
-    host_int21(r);
+    if (!inject_fault(r))
+        host_int21(r);
 }
 
 void host_int21(dos_registers& r) {

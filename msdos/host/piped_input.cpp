@@ -10,21 +10,22 @@
 
 namespace {
 
-std::string temp_folder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
-int unnamed_temp_file() {
-    std::string folder = temp_folder();
+int unnamed_temp_file_in(const std::string& folder) {
     int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT))
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
         return fd;
     std::string name = folder + "/msdos-pipe-XXXXXX";
     fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0)
         unlink(name.c_str());
     return fd;
+}
+
+// In TMPDIR, or in /tmp when TMPDIR is not set or cannot hold it.
+int unnamed_temp_file() {
+    const char* folder = std::getenv("TMPDIR");
+    int fd = folder != nullptr && *folder != '\0' ? unnamed_temp_file_in(folder) : -1;
+    return fd >= 0 ? fd : unnamed_temp_file_in("/tmp");
 }
 
 bool write_all(int fd, const char* bytes, size_t count) {

@@ -2,6 +2,7 @@
 // permission.
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -64,6 +65,11 @@ struct host_state_case {
     bool folder;
     uint8_t expected;
 };
+
+// Test listings name a case by its label.
+void PrintTo(const host_state_case& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const host_state_case host_state_cases[] = {
     {"plain_file", nullptr, 0, 0644, false, 0x20},

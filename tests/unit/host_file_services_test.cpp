@@ -1,6 +1,7 @@
 // Functions 3Ch to 42h: create, open, close, read, write, delete and seek.
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <vector>
@@ -47,6 +48,11 @@ struct refusal_case {
     const char* dos_name;
     dos_error error;
 };
+
+// Test listings name a case by its label.
+void PrintTo(const refusal_case& c, std::ostream* os) {
+    *os << c.label;
+}
 
 dos_error perform(operation op, const char* name) {
     dos_result result{};
@@ -120,6 +126,11 @@ struct open_mode_case {
     uint8_t mode;
     dos_error error;
 };
+
+// Test listings name a case by its label.
+void PrintTo(const open_mode_case& c, std::ostream* os) {
+    *os << "version " << int{c.major_version} << " mode " << int{c.mode};
+}
 
 const open_mode_case open_mode_cases[] = {
     {5, 0x00, dos_ok},

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <ostream>
 #include <sys/stat.h>
 
 #include "data_segment.h"
@@ -46,6 +47,11 @@ struct find_case {
     const char* found; // the name in the transfer area
     uint8_t attributes;
 };
+
+// Test listings name a case by its label.
+void PrintTo(const find_case& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const find_case find_cases[] = {
     {"plain_file", "readme.txt", 0, dos_ok, "README.TXT", 0x20},

@@ -1,5 +1,6 @@
 // MS-DOS names as the host resolves them, seen through open and create.
 #include <filesystem>
+#include <ostream>
 #include <unistd.h>
 
 #include "host/host_dos.h"
@@ -34,6 +35,11 @@ struct name_case {
     const char* opens; // the file it names, or nullptr
     dos_error error;   // when it names none
 };
+
+// Test listings name a case by its label.
+void PrintTo(const name_case& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const name_case name_cases[] = {
     {"case_is_ignored", "\\IO.SYS", "\\", "C/io.sys", dos_ok},

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,11 @@ struct bad_setting {
     const char* value;
     const char* problem;
 };
+
+// Test listings name a case by its label.
+void PrintTo(const bad_setting& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const bad_setting bad_settings[] = {
     {"letter_is_a_digit", "MSDOS_DRIVE_1", "$S/C", "MSDOS_DRIVE_1 names no drive letter"},

@@ -1,6 +1,7 @@
 // Function 57h: MS-DOS date and time stamps from the host's modification time, in local time.
 #include <ctime>
 #include <fcntl.h>
+#include <ostream>
 #include <sys/stat.h>
 
 #include "host_fixture.h"
@@ -45,6 +46,11 @@ struct stamp_case {
     int year, month, day, hour, minute, second;
     uint16_t time, date;
 };
+
+// Test listings name a case by its label.
+void PrintTo(const stamp_case& c, std::ostream* os) {
+    *os << c.year << "-" << c.month << "-" << c.day;
+}
 
 constexpr uint16_t stamp_time(int hour, int minute, int second) {
     return static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);

@@ -32,6 +32,8 @@ class attributes : public host_dos_test {
         host_dos_test::SetUp();
         file_ = make_file("C/file.txt", "bytes");
         chmod(file_.c_str(), 0644);
+        if (!keeps_extended_attributes(file_))
+            GTEST_SKIP() << "the scratch folder's file system keeps no user extended attributes";
     }
     fs::path file_;
 };

@@ -22,6 +22,8 @@ class find_first : public host_dos_test {
     void SetUp() override {
         host_dos_test::SetUp();
         std::filesystem::path system_file = make_file("C/io.sys", std::string(70000, 'x'));
+        if (!keeps_extended_attributes(system_file))
+            GTEST_SKIP() << "the scratch folder's file system keeps no user extended attributes";
         make_file("C/readme.txt", "read me");
         make_folder("C/Docs");
         struct tm t {};

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "data_segment.h"
 #include "host/handles.h"
@@ -72,6 +73,11 @@ scoped_mount::scoped_mount(const fs::path& folder, const char* type, const char*
 scoped_mount::~scoped_mount() {
     if (mounted_)
         umount2(folder_.c_str(), MNT_DETACH);
+}
+
+bool keeps_extended_attributes(const fs::path& p) {
+    return setxattr(p.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0 &&
+           removexattr(p.c_str(), "user.DOSATTRIB") == 0;
 }
 
 near_span dos_name(const std::string& name) {

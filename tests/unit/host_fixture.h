@@ -39,6 +39,9 @@ class scoped_mount {
     bool mounted_;
 };
 
+// Whether the file system of `p` keeps user extended attributes, as the attribute tests need.
+bool keeps_extended_attributes(const std::filesystem::path& p);
+
 // `name` placed in the data segment, as requests take it. One name at a time.
 near_span dos_name(const std::string& name);
 // `bytes` placed in the data segment, for a write.

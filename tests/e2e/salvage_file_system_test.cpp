@@ -41,6 +41,16 @@ temp_file_builder far_blocks() {
         .block(65535, "65535\n");
 }
 
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 const char far_text[] = "32768\r\none\r\n65535\r\n40000\r\n32768\r\n";
 
 TEST(salvage_far_blocks, blocks_from_32768_up_are_read_at_their_offsets) {
@@ -108,22 +118,26 @@ TEST(salvage_full_disk, reports_no_space_and_keeps_the_temp_file) {
     std::string big_temp = big.table(table).bytes();
     std::string memo = temp_file_builder().table({1}).block(1, "memo\n").bytes();
 
+    // A missing lost file takes the current drive's number, whichever drive it is named on.
     scenario s = salvage_run({"NOTES.TXT", "D:A.TXT"});
     s.drives = "CD";
     s.environment = {{"TMP", "D:\\"}};
-    s.before = {file("D:zor70000.002", big_temp), file("D:zorf0000.003", memo)};
+    s.before = {file("D:zor70000.002", big_temp), file("D:zorf0000.002", memo)};
     outcome got = run_on_host(s, scratch.path());
 
     EXPECT_EQ("", visible(got.output));
     EXPECT_EQ(visible("NOTES.TXT: No space left on device\r\n"), visible(got.error));
     EXPECT_EQ(0, got.status);
-    ASSERT_EQ(3u, got.files.size());
-    EXPECT_EQ("D:A.TXT", got.files[0].path);
+    std::string paths;
+    for (const drive_file& f : got.files)
+        paths += f.path + "\n";
+    ASSERT_EQ("D:A.TXT\nD:zor70000.002\nNOTES.TXT\n", paths);
     EXPECT_EQ("memo\r\n", got.files[0].bytes);
-    EXPECT_EQ("D:zor70000.002", got.files[1].path);
     EXPECT_TRUE(got.files[1].bytes == big_temp) << "the temp file changed";
-    EXPECT_EQ("NOTES.TXT", got.files[2].path);
-    EXPECT_LT(got.files[2].bytes.size(), text.size()) << "the whole text fit";
+    const std::string& written = got.files[2].bytes;
+    EXPECT_LT(written.size(), with_crlf(text).size()) << "the whole text fit";
+    EXPECT_TRUE(with_crlf(text).compare(0, written.size(), written) == 0)
+        << "what reached the disk is not the start of the text";
 }
 
 } // namespace

@@ -345,7 +345,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"NOTES.TXT", "A.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
                        file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
-            .input = "maybe later\n",
+            .input = "what?\r\n",
             .expected_output = question("NOTES.TXT") + question("A.TXT"),
             .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter),
                                file("A.TXT", old_text), file("zorf0000.002", memo)},
@@ -483,6 +483,118 @@ std::vector<scenario> unwritable_lost_files() {
             .before = {folder("DOCS"), file("zor90000.002", letter)},
             .expected_error = "DOCS: Permission denied\r\n",
             .expected_files = {folder("DOCS"), file("zor90000.002", letter)},
+        },
+    };
+}
+
+// The host's MS-DOS can make one call of a run fail. Recovering the missing lost file
+// NOTES.TXT from this temp file makes these calls: 1 version; 2-3 find NOTES.TXT; 4-6 find
+// "." and the current drive; 7 open the temp file; 8-9 its status; 10 read the header; 11-12
+// position at and read the highest block; 13 create NOTES.TXT; 14-17 position at and read
+// blocks 1 and 2; 18 close the temp file; 19 write the text; 20 close NOTES.TXT; 21 delete
+// the temp file.
+const std::string two_blocks =
+    temp_file_builder().table({1, 2}).block(1, "hello\n").block(2, "world\n").bytes();
+
+std::vector<std::pair<std::string, std::string>> failing_call(int call, int error) {
+    return {{"MSDOS_FAIL_CALL", std::to_string(call)}, {"MSDOS_FAIL_ERROR", std::to_string(error)}};
+}
+
+// Refusals that MS-DOS reports with an error code. A refused read says nothing about the
+// temp file, which may be the only copy of the text: it stays, and so it does whenever the
+// new text may not have reached the disk.
+std::vector<scenario> refused_calls() {
+    return {
+        {
+            .name = "refused_status_of_the_lost_file_is_reported_for_its_name",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(3, 5),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "NOTES.TXT: Permission denied\r\n",
+            .expected_files = {file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_status_of_dot_falls_back_to_the_current_drive",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(5, 3),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n")},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_status_of_the_temp_file_keeps_it",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(9, 6),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "zor70000.002: Bad file descriptor\r\n",
+            .expected_files = {file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_read_of_the_header_is_no_bad_header",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(10, 31),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "zor70000.002: Input/output error\r\n",
+            .expected_files = {file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_read_of_the_highest_block_is_no_bad_data_block",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(12, 31),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "zor70000.002: Input/output error\r\n",
+            .expected_files = {file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_read_while_copying_keeps_the_temp_file",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(15, 31),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "zor70000.002: Input/output error\r\n",
+            .expected_files = {file("NOTES.TXT", "world\r\n"), file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_write_of_the_text_keeps_the_temp_file",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(19, 31),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "NOTES.TXT: Input/output error\r\n",
+            .expected_files = {file("NOTES.TXT", ""), file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            // MS-DOS tells a full disk only by writing less than asked.
+            .name = "short_write_of_the_text_is_a_full_disk",
+            .arguments = {"NOTES.TXT"},
+            .environment = {{"MSDOS_FAIL_CALL", "19"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "NOTES.TXT: No space left on device\r\n",
+            .expected_files = {file("NOTES.TXT", "hello"), file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_close_of_the_lost_file_keeps_the_temp_file",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(20, 31),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_error = "NOTES.TXT: Input/output error\r\n",
+            .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
+                               file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "refused_delete_of_the_temp_file_is_not_reported",
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(21, 5),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
+                               file("zor70000.002", two_blocks)},
+            .in_dosbox = false,
         },
     };
 }
@@ -760,9 +872,9 @@ std::vector<scenario> dos_versions() {
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
-    for (auto group :
-         {temp_file_names, text_assembly, age_check_and_question, incomplete_temp_files,
-          unwritable_lost_files, temp_directory, usage_and_filter_mode, dos_versions})
+    for (auto group : {temp_file_names, text_assembly, age_check_and_question,
+                       incomplete_temp_files, unwritable_lost_files, refused_calls, temp_directory,
+                       usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

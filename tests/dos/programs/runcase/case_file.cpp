@@ -5,7 +5,7 @@
 
 namespace {
 
-DOS_DATA dos_buffer<4096> case_text;
+DOS_DATA dos_buffer<8192> case_text;
 
 } // namespace
 

@@ -5,7 +5,7 @@
 // end of the file.
 #pragma once
 
-constexpr int max_variables = 32;
+constexpr int max_variables = 64;
 
 struct case_description {
     const char* program;

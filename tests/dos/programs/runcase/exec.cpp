@@ -15,7 +15,7 @@ constexpr uint16_t first_fcb = 0x5C;
 constexpr uint16_t second_fcb = 0x6C;
 
 // Function 4B00h takes the environment as a segment of its own, so it starts on a paragraph.
-alignas(16) DOS_DATA dos_buffer<2048> child_environment;
+alignas(16) DOS_DATA dos_buffer<4096> child_environment;
 DOS_DATA dos_buffer<128> child_command_tail;
 DOS_DATA dos_buffer<14> parameter_block;
 

@@ -468,7 +468,8 @@ std::vector<scenario> incomplete_temp_files() {
 std::vector<scenario> unwritable_lost_files() {
     return {
         {
-            // The host's MS-DOS refuses even when the tests run as root.
+            // The host's MS-DOS refuses even when the tests run as root. DOSBox keeps no
+            // attributes on a mounted folder.
             .name = "read_only_lost_file_keeps_the_temp_file",
             .arguments = {"NOTES.TXT", "A.TXT"},
             .before = {read_only_file("NOTES.TXT", old_text), file("zor70000.002", letter),
@@ -476,13 +477,17 @@ std::vector<scenario> unwritable_lost_files() {
             .expected_error = "NOTES.TXT: Permission denied\r\n",
             .expected_files = {read_only_file("NOTES.TXT", old_text), file("zor70000.002", letter),
                                file("A.TXT", memo_text)},
+            .in_dosbox = false,
         },
         {
+            // DOSBox answers the creation of a file over a folder with a not-found code where
+            // MS-DOS answers access denied.
             .name = "directory_as_lost_file_keeps_the_temp_file",
             .arguments = {"DOCS"},
             .before = {folder("DOCS"), file("zor90000.002", letter)},
             .expected_error = "DOCS: Permission denied\r\n",
             .expected_files = {folder("DOCS"), file("zor90000.002", letter)},
+            .in_dosbox = false,
         },
     };
 }

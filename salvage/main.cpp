@@ -55,11 +55,11 @@ int program_main(int argc, char** argv) {
         chosen = temp_directory_value{argv[2], "-d"};
         next = 3;
     }
-    bool temp_directory_settled = set_temp_directory(chosen, program_name);
 
-    // 4. Each lost file in turn, 5. or with none the usage or filter mode.
+    // 4. Each lost file in turn, 5. or with none the usage or filter mode. Only the lost
+    // files use the temp directory, so only they are held up by a value that does not fit.
     if (next < argc) {
-        if (temp_directory_settled)
+        if (set_temp_directory(chosen, program_name))
             for (; next < argc; ++next)
                 recover_file(argv[next]);
     } else if (standard_input_is_character_device()) {

@@ -736,18 +736,16 @@ std::vector<scenario> temp_directory() {
             .expected_files = {file("A.TXT", memo_text)},
         },
         {
-            .name = "usage_still_works_after_a_refused_temp_directory",
+            .name = "usage_is_not_held_up_by_a_temp_directory_that_is_too_long",
             .environment = {{"TMP", dir_30}},
             .input_from = input_kind::null_device,
-            .expected_error = "salvage: temp directory from TMP is longer than 29 characters\r\n"
-                              "usage: salvage [-d tmpdir] lostfile...\r\n",
+            .expected_error = "usage: salvage [-d tmpdir] lostfile...\r\n",
         },
         {
-            .name = "filter_mode_still_works_after_a_refused_temp_directory",
+            .name = "filter_mode_is_not_held_up_by_a_temp_directory_that_is_too_long",
             .environment = {{"TEMP", dir_30}},
             .input = letter,
             .expected_output = letter_text,
-            .expected_error = "salvage: temp directory from TEMP is longer than 29 characters\r\n",
         },
     };
 }

@@ -165,16 +165,18 @@ std::string find_program(const std::string& name) {
     return "";
 }
 
-// Runs DOSBox headless on the configuration; gives a description of its failure, or "".
+// Runs DOSBox headless on the configuration, with a home folder of its own for the settings
+// it writes; gives a description of its failure, or "".
 std::string run_dosbox(const std::string& dosbox, const fs::path& configuration,
                        const fs::path& log) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 &&
-            std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+            std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
             env.emplace_back(*e);
     env.emplace_back("SDL_VIDEODRIVER=dummy");
     env.emplace_back("SDL_AUDIODRIVER=dummy");
+    env.emplace_back("HOME=" + configuration.parent_path().string());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -48,13 +48,39 @@ std::vector<std::string> program_environment(const scenario& s, const fs::path& 
     return env;
 }
 
+std::vector<std::string> words_of(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        if (*c != ' ') {
+            word += *c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
 [[noreturn]] void exec_program(const scenario& s, const fs::path& scratch) {
     fs::path cwd = drive_folder(scratch, s.current_drive) / s.current_directory;
     if (chdir(cwd.c_str()) != 0)
         _exit(126);
     std::string path = host_program(s.program);
     std::vector<std::string> env = program_environment(s, scratch);
-    std::vector<char*> argv{const_cast<char*>(s.program.c_str())};
+    // E2E_WRAPPER, a command's full path and its options separated by blanks, runs the program
+    // under a checker such as valgrind, which finds it by name on PATH: so it still sees its
+    // bare name as argument 0, as usage messages show.
+    std::vector<std::string> wrapper = words_of(std::getenv("E2E_WRAPPER"));
+    if (!wrapper.empty())
+        env.push_back("PATH=" + fs::path(path).parent_path().string());
+    std::vector<char*> argv;
+    for (std::string& word : wrapper)
+        argv.push_back(word.data());
+    argv.push_back(const_cast<char*>(s.program.c_str()));
+    const std::string& run = wrapper.empty() ? path : wrapper.front();
     for (const std::string& a : s.arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -62,7 +88,7 @@ std::vector<std::string> program_environment(const scenario& s, const fs::path& 
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    execve(path.c_str(), argv.data(), envp.data());
+    execve(run.c_str(), argv.data(), envp.data());
     _exit(127);
 }
 

@@ -1,5 +1,6 @@
 #include "text_stream.h"
 
+#include "byte_search.h"
 #include "dos_calls.h"
 
 namespace {
@@ -49,12 +50,41 @@ const char upper_digits[] = "0123456789ABCDEF";
 
 } // namespace
 
+// The hot loop of filter mode and recovery: it copies runs up to the next line feed or the
+// end of the buffer, keeping the fill level in a local, since every store into the buffer
+// might otherwise alias the stream and force it back to memory.
 void put_bytes(text_stream& out, const char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n' && out.translate_line_feeds)
-            put_raw(out, '\r');
-        put_raw(out, bytes[i]);
+    char* const buffer = out.buffer;
+    const size_t capacity = out.capacity;
+    const bool translate = out.translate_line_feeds;
+    size_t used = out.used;
+    while (count > 0) {
+        if (used == capacity) {
+            out.used = used;
+            write_buffer(out);
+            used = 0;
+        }
+        const size_t limit = count < capacity - used ? count : capacity - used;
+        const size_t run = translate ? find_byte(bytes, limit, '\n') : limit;
+        for (size_t i = 0; i < run; ++i)
+            buffer[used + i] = bytes[i];
+        used += run;
+        bytes += run;
+        count -= run;
+        if (run == limit)
+            continue;
+        // A line feed, with room for at least its carriage return.
+        buffer[used++] = '\r';
+        if (used == capacity) {
+            out.used = used;
+            write_buffer(out);
+            used = 0;
+        }
+        buffer[used++] = '\n';
+        ++bytes;
+        --count;
     }
+    out.used = used;
     end_of_call(out);
 }
 

@@ -1,3 +1,4 @@
+#include "byte_search.h"
 #include "temp_file.h"
 
 dos_error copy_blocks(uint16_t temp_file, text_stream& output) {
@@ -7,10 +8,7 @@ dos_error copy_blocks(uint16_t temp_file, text_stream& output) {
         if (first_refusal == dos_ok)
             first_refusal = block.error;
         // Only bytes of this read count: a short block never shows what an earlier one left.
-        uint16_t text = 0;
-        while (text < block.count && block_buffer.bytes[text] != '\0')
-            ++text;
-        put_bytes(output, block_buffer.bytes, text);
+        put_bytes(output, block_buffer.bytes, find_byte(block_buffer.bytes, block.count, '\0'));
     }
     return first_refusal;
 }

@@ -66,8 +66,7 @@ void put_bytes(text_stream& out, const char* bytes, size_t count) {
         }
         const size_t limit = count < capacity - used ? count : capacity - used;
         const size_t run = translate ? find_byte(bytes, limit, '\n') : limit;
-        for (size_t i = 0; i < run; ++i)
-            buffer[used + i] = bytes[i];
+        __builtin_memcpy(buffer + used, bytes, run);
         used += run;
         bytes += run;
         count -= run;

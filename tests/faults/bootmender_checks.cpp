@@ -1,0 +1,157 @@
+// bootmender after a fault: it never crashes; IO.SYS is byte for byte as before or exactly
+// patched (half patched only where the injected short write of the pair itself left it so);
+// a refusal of a file operation is reported in the failure report's form, naming the error
+// code and the function, and ends the run with status 255; and the attributes are those that
+// the run's last successful change of them gave: 00h after a failure report, 07h at the end.
+#include <cctype>
+#include <cstdio>
+#include <regex>
+
+#include "fault_checks.h"
+
+namespace {
+
+bool is_io_sys(const std::string& path) {
+    std::string upper;
+    for (char c : path)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "IO.SYS";
+}
+
+// One or more failure reports and nothing else.
+const std::regex failure_reports(
+    "(\r\n( DOS error code: [ 1-9][0-9]( [A-Za-z ]+)?\r\n  from function: [0-9A-F]{2}"
+    "( [A-Za-z]+)?\r\n\r\n|End-of-file\r\n|Disc full\r\n|Disc write error\r\n)"
+    "\\\\IO\\.SYS\r\n[^\r\n]+\\.\r\n)+");
+
+// The lines that name a refusal with this code by this function.
+std::string refusal_lines(uint16_t code, uint8_t function) {
+    const char* code_names[] = {nullptr, nullptr, "File not found", "Path not found",
+                                "Too many open files", "Access denied"};
+    const char* function_names[] = {"Create", "Open", "Close", "Read", "Write"};
+    char text[160];
+    std::snprintf(text, sizeof text, " DOS error code: %2u%s%s\r\n  from function: %02X%s%s\r\n",
+                  code, code < 6 && code_names[code] ? " " : "",
+                  code < 6 && code_names[code] ? code_names[code] : "", function,
+                  function >= 0x3C && function <= 0x40 ? " " : "",
+                  function >= 0x3C && function <= 0x40 ? function_names[function - 0x3C] : "");
+    return std::string("\r\n") + text + "\r\n\\IO.SYS\r\n";
+}
+
+size_t index_of(const std::vector<dos_call>& calls, int number) {
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].number == number)
+            return i;
+    return calls.size();
+}
+
+// The patch is the one write to IO.SYS, and it follows the positioning at the pair.
+bool is_pair_write(const std::vector<dos_call>& calls, size_t at) {
+    return calls[at].function == 0x40 && at > 0 && calls[at - 1].function == 0x42;
+}
+
+// The numbers of the calls that set attributes (4301h): 00h first, 07h at the end.
+std::vector<int> attribute_changes(const std::vector<dos_call>& calls) {
+    std::vector<int> numbers;
+    for (const dos_call& c : calls)
+        if (c.function == 0x43 && c.subfunction == 0x01)
+            numbers.push_back(c.number);
+    return numbers;
+}
+
+// IO.SYS with the first byte of its patch alone written.
+std::string half_patched(const std::string& before, const std::string& patched) {
+    std::string half = before;
+    for (size_t i = 0; i < half.size() && i < patched.size(); ++i)
+        if (half[i] != patched[i]) {
+            half[i] = patched[i];
+            break;
+        }
+    return half;
+}
+
+void check_io_sys(const baseline& base, const faulted_run& run, const std::string& path,
+                  std::vector<std::string>& problems) {
+    const fault& f = run.injected;
+    const drive_file* now = find_file(run.got.files, path);
+    const drive_file* was = find_file(base.swept.before, path);
+    const drive_file* patched = find_file(base.result.files, path);
+    size_t at = index_of(run.calls, f.call.number);
+    bool failed = run.got.status == 255;
+
+    bool as_before_or_patched = same_file(now, was) || same_file(now, patched);
+    // An opening that MS-DOS answers "file not found" makes the run treat IO.SYS as missing.
+    bool treated_as_missing = now == nullptr && f.is_refusal(0x3D) && f.value == 2;
+    // Created where it was missing, and the run ended before it could delete it again.
+    bool left_created = was == nullptr && now != nullptr && now->bytes.empty() && failed;
+    bool cut_by_the_fault = now != nullptr && was != nullptr && patched != nullptr &&
+                            f.short_write && f.value == 1 && is_pair_write(run.calls, at) &&
+                            now->bytes == half_patched(was->bytes, patched->bytes);
+    if (!as_before_or_patched && !treated_as_missing && !left_created && !cut_by_the_fault) {
+        problems.push_back("IO.SYS is neither as before nor patched");
+        return;
+    }
+
+    if (now == nullptr || now->folder || !base.swept.compare_attributes)
+        return;
+    std::vector<int> changes = attribute_changes(run.calls);
+    bool first_refused = !f.short_write && !changes.empty() && changes.front() == f.call.number;
+    bool last_refused = !f.short_write && changes.size() > 1 && changes.back() == f.call.number;
+    uint8_t expected = 0x00;
+    if (failed || patched == nullptr)
+        expected = first_refused && was != nullptr ? was->attributes : 0x00;
+    else
+        expected = last_refused ? 0x00 : patched->attributes;
+    if (now->attributes != expected) {
+        char text[64];
+        std::snprintf(text, sizeof text, "IO.SYS has the attributes %02Xh, not %02Xh",
+                      now->attributes, expected);
+        problems.push_back(text);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> bootmender_problems(const baseline& base, const faulted_run& run) {
+    std::vector<std::string> problems;
+    const fault& f = run.injected;
+    const outcome& got = run.got;
+    if (f.short_write && got.output == base.result.output && got.error == base.result.error)
+        return problems; // the write was no longer than K bytes
+    if (got.status != 0 && got.status != 255)
+        problems.push_back("exit status " + std::to_string(got.status));
+
+    for (const std::string& p : all_paths(base.swept.before, got.files)) {
+        if (is_io_sys(p))
+            check_io_sys(base, run, p, problems);
+        else if (!same_file(find_file(got.files, p), find_file(base.swept.before, p)))
+            problems.push_back(p + " changed");
+    }
+
+    size_t at = index_of(run.calls, f.call.number);
+    bool console_write = f.call.function == 0x40 && !is_pair_write(run.calls, at);
+    if (got.status == 255 && !console_write && !std::regex_match(got.error, failure_reports))
+        problems.push_back("standard error is not a failure report");
+    bool terminal = base.swept.input_from == input_kind::terminal;
+    if (got.status == 0 && got.error != base.result.error && !terminal)
+        problems.push_back("a failure report, and exit status 0");
+
+    // What the run must report for the fault.
+    uint8_t function = f.call.function;
+    bool file_operation = (function >= 0x3C && function <= 0x42 && !console_write);
+    bool retried_or_created =
+        function == 0x3D && (f.value == 2 || (f.value == 1 && f.call.subfunction == 0x42));
+    std::string due;
+    if (f.short_write && !console_write)
+        due = f.value == 0 ? "\r\nDisc full\r\n\\IO.SYS\r\n" : "\r\nDisc write error\r\n\\IO.SYS\r\n";
+    else if (!f.short_write && file_operation && !retried_or_created)
+        due = refusal_lines(f.value, function);
+    if (!due.empty()) {
+        if (got.error.find(due) == std::string::npos)
+            problems.push_back("no report of the fault");
+        bool may_go_on = terminal && (function == 0x3D || function == 0x41);
+        if (got.status != 255 && !may_go_on)
+            problems.push_back("the run went on after the fault");
+    }
+    return problems;
+}

@@ -1,0 +1,129 @@
+// The fault sweep: every end-to-end scenario of both programs, run once as it is to learn the
+// interrupt 21h calls it makes, then once for each fault that each of those calls can be
+// handed, and each faulted run judged against the run without a fault.
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "fault_checks.h"
+#include "expect.h"
+#include "host_runner.h"
+#include "tables.h"
+
+namespace {
+
+struct figures {
+    int scenarios = 0;
+    int left_out = 0; // rows that inject a fault of their own
+    long calls = 0;
+    long faults = 0;
+    long survived = 0;
+};
+
+std::map<std::string, figures> totals;
+
+// A refusal may open the continue dialogue, which waits for a key: on a terminal one more N
+// is typed behind the scenario's own keys, which a run without the dialogue never reads.
+scenario as_swept(scenario s) {
+    if (s.input_from == input_kind::terminal)
+        s.input += "N";
+    return s;
+}
+
+bool injects_its_own_fault(const scenario& s) {
+    for (const auto& [name, value] : s.environment)
+        if (name.starts_with("MSDOS_FAIL"))
+            return true;
+    return false;
+}
+
+outcome run_logged(scenario s, std::vector<dos_call>& calls) {
+    scratch_folder scratch;
+    std::filesystem::path log = scratch.path() / "calls";
+    s.environment.push_back({"MSDOS_CALL_LOG", log.string()});
+    outcome got = run_on_host(s, scratch.path());
+    calls = read_call_log(log);
+    return got;
+}
+
+// The whole text of a temp file is what filter mode makes of it.
+std::map<std::string, std::string> temp_texts(const scenario& s) {
+    std::map<std::string, std::string> texts;
+    for (const drive_file& f : s.before) {
+        if (f.folder || f.bytes.size() < 1024)
+            continue;
+        scenario filter;
+        filter.name = "filter";
+        filter.program = "salvage";
+        filter.input = f.bytes;
+        scratch_folder scratch;
+        outcome got = run_on_host(filter, scratch.path());
+        if (got.error.empty())
+            texts[f.path] = got.output;
+    }
+    return texts;
+}
+
+class fault_sweep : public testing::TestWithParam<scenario> {};
+
+TEST_P(fault_sweep, survives_every_fault_of_every_call) {
+    const scenario& s = GetParam();
+    figures& figures = totals[s.program];
+    if (injects_its_own_fault(s)) {
+        ++figures.left_out;
+        GTEST_SKIP() << "the scenario injects a fault of its own";
+    }
+    baseline base;
+    base.swept = as_swept(s);
+    base.result = run_logged(base.swept, base.calls);
+    if (s.program == "salvage")
+        base.temp_texts = temp_texts(s);
+    ASSERT_FALSE(base.calls.empty()) << "the call log stayed empty";
+
+    ++figures.scenarios;
+    figures.calls += static_cast<long>(base.calls.size());
+    int reported = 0;
+    for (const fault& f : faults_for(base.calls)) {
+        scenario faulted = base.swept;
+        for (const auto& setting : f.settings())
+            faulted.environment.push_back(setting);
+        faulted_run run{f, {}, {}};
+        run.got = run_logged(faulted, run.calls);
+        std::vector<std::string> problems = s.program == "salvage"
+                                                ? salvage_problems(base, run)
+                                                : bootmender_problems(base, run);
+        ++figures.faults;
+        if (problems.empty()) {
+            ++figures.survived;
+            continue;
+        }
+        if (++reported > 10)
+            continue; // the first ten show what is wrong
+        std::string list;
+        for (const std::string& p : problems)
+            list += "\n  " + p;
+        ADD_FAILURE() << f.label() << ":" << list << "\n  standard error:\n"
+                      << visible(run.got.error);
+    }
+}
+
+std::string name_of(const testing::TestParamInfo<scenario>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(salvage, fault_sweep, testing::ValuesIn(salvage_scenarios()), name_of);
+INSTANTIATE_TEST_SUITE_P(bootmender, fault_sweep, testing::ValuesIn(bootmender_scenarios()),
+                         name_of);
+
+// The figures of the sweep, one line per program that ran, for tools/fault_sweep.
+class figures_report : public testing::Environment {
+  public:
+    void TearDown() override {
+        for (const auto& [program, f] : totals)
+            std::printf("fault sweep: %s: %d scenarios (%d with a fault of their own left out), "
+                        "%ld calls, %ld faults injected, %ld survived\n",
+                        program.c_str(), f.scenarios, f.left_out, f.calls, f.faults, f.survived);
+    }
+};
+
+const testing::Environment* const report = testing::AddGlobalTestEnvironment(new figures_report);
+
+} // namespace

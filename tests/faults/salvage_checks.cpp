@@ -1,0 +1,203 @@
+// salvage after a fault: it never crashes and always ends with status 0; no temp file goes
+// unless its text was written in full, it was too short to be whole, or the user answered n;
+// a lost file changes only to the whole text or, with a report, to part of it; and a refusal
+// that concerns the temp file or the lost file is reported for that name and keeps the temp
+// file.
+#include <cctype>
+
+#include "fault_checks.h"
+
+namespace {
+
+// The message that salvage gives for each error code the sweep hands it.
+std::string message_for(const fault& f) {
+    if (f.short_write)
+        return "No space left on device";
+    switch (f.value) {
+    case 2:
+    case 3:
+    case 18:
+        return "No such file or directory";
+    case 4:
+        return "Too many open files";
+    case 5:
+    case 32:
+        return "Permission denied";
+    case 6:
+        return "Bad file descriptor";
+    default:
+        return "Input/output error";
+    }
+}
+
+bool is_temp_file(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/:") + 1);
+    return name.size() >= 3 && std::tolower(name[0]) == 'z' && std::tolower(name[1]) == 'o' &&
+           std::tolower(name[2]) == 'r';
+}
+
+// Too short for its header block or its highest-numbered block: salvage deletes it.
+bool too_short(const std::string& temp) {
+    if (temp.size() < 1024)
+        return true;
+    size_t highest = 1;
+    for (size_t i = 1; i < 512; ++i) {
+        size_t word = static_cast<uint8_t>(temp[2 * i]) | static_cast<uint8_t>(temp[2 * i + 1]) << 8;
+        if (word == 0)
+            break;
+        highest = std::max(highest, word);
+    }
+    return temp.size() < (highest + 1) * 1024;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+bool names_temp_file(const std::string& line, const std::string& message) {
+    std::string tail = ": " + message;
+    if (line.size() <= tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail))
+        return false;
+    return is_temp_file(line.substr(0, line.size() - tail.size()));
+}
+
+bool reports_temp_file(const std::string& error, const std::string& message) {
+    for (const std::string& line : lines_of(error))
+        if (names_temp_file(line, message))
+            return true;
+    return false;
+}
+
+bool reports_lost_file(const std::string& error, const scenario& s, const std::string& message) {
+    for (const std::string& line : lines_of(error))
+        for (const std::string& name : s.arguments)
+            if (line == name + ": " + message)
+                return true;
+    return false;
+}
+
+bool has_system_error_report(const std::string& error) {
+    for (const char* message : {"No such file or directory", "Too many open files",
+                                "Permission denied", "Bad file descriptor",
+                                "No space left on device", "Input/output error"})
+        for (const std::string& line : lines_of(error))
+            if (line.size() > std::string(message).size() + 2 &&
+                line.ends_with(std::string(": ") + message))
+                return true;
+    return false;
+}
+
+// Each lost file is one recovery, which begins by setting the transfer address for the status
+// of the lost file; the index of call `number` in the log.
+size_t index_of(const std::vector<dos_call>& calls, int number) {
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].number == number)
+            return i;
+    return calls.size();
+}
+
+bool in_a_recovery(const std::vector<dos_call>& calls, size_t at) {
+    for (size_t i = 0; i < at; ++i)
+        if (calls[i].function == 0x1A)
+            return true;
+    return false;
+}
+
+bool rest_of_recovery_calls(const std::vector<dos_call>& calls, size_t at, uint8_t function) {
+    for (size_t i = at + 1; i < calls.size() && calls[i].function != 0x1A; ++i)
+        if (calls[i].function == function)
+            return true;
+    return false;
+}
+
+// The lost file is created (3Ch), written while the blocks are copied and once more after the
+// temp file is closed, and then closed itself: its writes are those before the second close
+// behind the creation, and that close is its own.
+bool is_lost_file_call(const std::vector<dos_call>& calls, size_t at) {
+    int closes = 0;
+    for (size_t i = at; i-- > 0;) {
+        if (calls[i].function == 0x1A)
+            return false;
+        if (calls[i].function == 0x3C)
+            return calls[at].function == 0x40 ? closes < 2 : closes == 1;
+        if (calls[i].function == 0x3E)
+            ++closes;
+    }
+    return false;
+}
+
+void check_files(const baseline& base, const faulted_run& run, std::vector<std::string>& problems) {
+    const std::vector<drive_file>& before = base.swept.before;
+    const std::vector<drive_file>& got = run.got.files;
+    for (const std::string& p : all_paths(before, got)) {
+        const drive_file* now = find_file(got, p);
+        const drive_file* was = find_file(before, p);
+        if (same_file(now, was) || same_file(now, find_file(base.result.files, p)))
+            continue;
+        if (was != nullptr && now == nullptr && is_temp_file(p)) {
+            auto text = base.temp_texts.find(p);
+            bool written = false;
+            for (const drive_file& f : got)
+                written = written || (text != base.temp_texts.end() && f.bytes == text->second);
+            // The answer n deletes the temp file too, and the run ends as without the fault.
+            bool answered_n = same_files(got, base.result.files);
+            if (!written && !too_short(was->bytes) && !answered_n)
+                problems.push_back("temp file " + p + " deleted, its text not written");
+            continue;
+        }
+        if (now == nullptr) {
+            problems.push_back(p + " deleted");
+            continue;
+        }
+        bool whole_text = false;
+        for (const auto& [temp, text] : base.temp_texts)
+            whole_text = whole_text || now->bytes == text;
+        if (!whole_text && !has_system_error_report(run.got.error))
+            problems.push_back(p + " holds neither its bytes before nor a whole text, and no "
+                                   "failure was reported");
+    }
+}
+
+} // namespace
+
+std::vector<std::string> salvage_problems(const baseline& base, const faulted_run& run) {
+    std::vector<std::string> problems;
+    const fault& f = run.injected;
+    const std::string& error = run.got.error;
+    // A short write that changed nothing was no shorter than K bytes.
+    if (f.short_write && run.got.output == base.result.output && error == base.result.error)
+        return problems;
+    if (run.got.status != 0)
+        problems.push_back("exit status " + std::to_string(run.got.status));
+    check_files(base, run, problems);
+
+    size_t at = index_of(run.calls, f.call.number);
+    if (!in_a_recovery(run.calls, at))
+        return problems; // standard input in filter mode, or the console
+    std::string message = message_for(f);
+    bool keeps = !rest_of_recovery_calls(run.calls, at, 0x41);
+    uint8_t function = f.call.function;
+    if ((function == 0x40 || function == 0x3E) && is_lost_file_call(run.calls, at)) {
+        if (!reports_lost_file(error, base.swept, message))
+            problems.push_back("no report \"lost file: " + message + "\"");
+        if (!keeps)
+            problems.push_back("temp file deleted after a failed write or close of the lost file");
+    } else if (function == 0x3C) {
+        if (!reports_lost_file(error, base.swept, message))
+            problems.push_back("no report \"lost file: " + message + "\"");
+        if (!keeps)
+            problems.push_back("temp file deleted after the lost file could not be created");
+    } else if (function == 0x3D || function == 0x42 || function == 0x44 || function == 0x57 ||
+               function == 0x3F) {
+        // A read may be the read of the answer to the question, which then counts as q.
+        bool as_q = function == 0x3F && !rest_of_recovery_calls(run.calls, at, 0x3C);
+        if (!reports_temp_file(error, message) && !as_q)
+            problems.push_back("no report \"temp file: " + message + "\"");
+        if (!keeps)
+            problems.push_back("temp file deleted after a refused call on it");
+    }
+    return problems;
+}

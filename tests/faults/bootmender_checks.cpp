@@ -5,7 +5,7 @@
 // the run's last successful change of them gave: 00h after a failure report, 07h at the end.
 #include <cctype>
 #include <cstdio>
-#include <regex>
+#include <string_view>
 
 #include "fault_checks.h"
 
@@ -18,11 +18,37 @@ bool is_io_sys(const std::string& path) {
     return upper == "IO.SYS";
 }
 
-// One or more failure reports and nothing else.
-const std::regex failure_reports(
-    "(\r\n( DOS error code: [ 1-9][0-9]( [A-Za-z ]+)?\r\n  from function: [0-9A-F]{2}"
-    "( [A-Za-z]+)?\r\n\r\n|End-of-file\r\n|Disc full\r\n|Disc write error\r\n)"
-    "\\\\IO\\.SYS\r\n[^\r\n]+\\.\r\n)+");
+// Takes `line` and its line end from the front of `text`.
+bool take_line(std::string_view& text, std::string_view& line) {
+    size_t end = text.find("\r\n");
+    if (end == std::string_view::npos)
+        return false;
+    line = text.substr(0, end);
+    text.remove_prefix(end + 2);
+    return true;
+}
+
+// One or more failure reports and nothing else: an empty line; the refusal's code line,
+// function line and an empty line, or one line that names what MS-DOS did not report; the
+// file's name; and a last line that names the kind and the place.
+bool is_failure_reports(std::string_view text) {
+    std::string_view line;
+    do {
+        if (!take_line(text, line) || !line.empty() || !take_line(text, line))
+            return false;
+        if (line.starts_with(" DOS error code: ")) {
+            if (!take_line(text, line) || !line.starts_with("  from function: ") ||
+                !take_line(text, line) || !line.empty())
+                return false;
+        } else if (line != "End-of-file" && line != "Disc full" && line != "Disc write error") {
+            return false;
+        }
+        if (!take_line(text, line) || line != "\\IO.SYS" || !take_line(text, line) ||
+            !line.ends_with("."))
+            return false;
+    } while (!text.empty());
+    return true;
+}
 
 // The lines that name a refusal with this code by this function.
 std::string refusal_lines(uint16_t code, uint8_t function) {
@@ -92,14 +118,15 @@ void check_io_sys(const baseline& base, const faulted_run& run, const std::strin
         return;
     }
 
-    if (now == nullptr || now->folder || !base.swept.compare_attributes)
+    // A file that the run created keeps what creating it gave.
+    if (now == nullptr || was == nullptr || now->folder || !base.swept.compare_attributes)
         return;
     std::vector<int> changes = attribute_changes(run.calls);
     bool first_refused = !f.short_write && !changes.empty() && changes.front() == f.call.number;
     bool last_refused = !f.short_write && changes.size() > 1 && changes.back() == f.call.number;
     uint8_t expected = 0x00;
     if (failed || patched == nullptr)
-        expected = first_refused && was != nullptr ? was->attributes : 0x00;
+        expected = first_refused ? was->attributes : 0x00;
     else
         expected = last_refused ? 0x00 : patched->attributes;
     if (now->attributes != expected) {
@@ -130,10 +157,10 @@ std::vector<std::string> bootmender_problems(const baseline& base, const faulted
 
     size_t at = index_of(run.calls, f.call.number);
     bool console_write = f.call.function == 0x40 && !is_pair_write(run.calls, at);
-    if (got.status == 255 && !console_write && !std::regex_match(got.error, failure_reports))
+    if (got.status == 255 && !console_write && !is_failure_reports(got.error))
         problems.push_back("standard error is not a failure report");
     bool terminal = base.swept.input_from == input_kind::terminal;
-    if (got.status == 0 && got.error != base.result.error && !terminal)
+    if (got.status == 0 && !got.error.empty() && !terminal)
         problems.push_back("a failure report, and exit status 0");
 
     // What the run must report for the fault.

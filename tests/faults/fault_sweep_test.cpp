@@ -22,11 +22,13 @@ struct figures {
 
 std::map<std::string, figures> totals;
 
-// A refusal may open the continue dialogue, which waits for a key: on a terminal one more N
-// is typed behind the scenario's own keys, which a run without the dialogue never reads.
+// A refusal may open bootmender's continue dialogue, which waits for a key: on a terminal one
+// more N is typed behind the scenario's own keys. A refused test for a character device sends
+// salvage to filter mode, which waits for a header block from the keyboard: the keys go on
+// with zeros to make one with an empty block table. A run that reads neither leaves them.
 scenario as_swept(scenario s) {
     if (s.input_from == input_kind::terminal)
-        s.input += "N";
+        s.input += "N" + std::string(1023, '\0');
     return s;
 }
 

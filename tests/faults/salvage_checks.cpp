@@ -31,7 +31,7 @@ std::string message_for(const fault& f) {
 }
 
 bool is_temp_file(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/:") + 1);
+    std::string name = path.substr(path.find_last_of("/:\\") + 1);
     return name.size() >= 3 && std::tolower(name[0]) == 'z' && std::tolower(name[1]) == 'o' &&
            std::tolower(name[2]) == 'r';
 }
@@ -114,17 +114,20 @@ bool rest_of_recovery_calls(const std::vector<dos_call>& calls, size_t at, uint8
 }
 
 // The lost file is created (3Ch), written while the blocks are copied and once more after the
-// temp file is closed, and then closed itself: its writes are those before the second close
-// behind the creation, and that close is its own.
+// temp file is closed, and then closed itself: its writes are those up to the second close
+// behind the creation, and that close is its own. A creation that failed is followed by the
+// close of the temp file alone. `calls` is the log of the whole run without the fault.
 bool is_lost_file_call(const std::vector<dos_call>& calls, size_t at) {
-    int closes = 0;
-    for (size_t i = at; i-- > 0;) {
-        if (calls[i].function == 0x1A)
+    size_t created = at;
+    while (created-- > 0 && calls[created].function != 0x3C)
+        if (calls[created].function == 0x1A)
             return false;
-        if (calls[i].function == 0x3C)
-            return calls[at].function == 0x40 ? closes < 2 : closes == 1;
-        if (calls[i].function == 0x3E)
-            ++closes;
+    if (created >= at)
+        return false;
+    int closes = 0;
+    for (size_t i = created + 1; i < calls.size() && calls[i].function != 0x1A; ++i) {
+        if (calls[i].function == 0x3E && ++closes == 2)
+            return at == i || (at < i && calls[at].function == 0x40);
     }
     return false;
 }
@@ -180,7 +183,7 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
     std::string message = message_for(f);
     bool keeps = !rest_of_recovery_calls(run.calls, at, 0x41);
     uint8_t function = f.call.function;
-    if ((function == 0x40 || function == 0x3E) && is_lost_file_call(run.calls, at)) {
+    if ((function == 0x40 || function == 0x3E) && is_lost_file_call(base.calls, at)) {
         if (!reports_lost_file(error, base.swept, message))
             problems.push_back("no report \"lost file: " + message + "\"");
         if (!keeps)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos_calls.h"
 #include "host/errors.h"
 #include "host/host_dos.h"
 #include "host/piped_input.h"
@@ -18,7 +19,8 @@ bool is_standard_stream(int fd) {
     return fd >= 0 && fd <= 2;
 }
 
-open_file standard_stream(int fd) {
+// Handle `handle` of a program that starts with it on the host descriptor `fd`.
+open_file standard_stream(uint16_t handle, int fd) {
     open_file file;
     int flags = fcntl(fd, F_GETFL);
     struct stat st;
@@ -29,7 +31,7 @@ open_file standard_stream(int fd) {
     file.writable = (flags & O_ACCMODE) != O_RDONLY;
     file.device = S_ISCHR(st.st_mode);
     file.drive = static_cast<uint8_t>(settings().current_drive);
-    file.piped = fd == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    file.piped = handle == standard_input && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     return file;
 }
 
@@ -37,7 +39,7 @@ void make_ready() {
     if (table_ready)
         return;
     for (int fd = 0; fd < 3; ++fd)
-        table[fd] = standard_stream(fd);
+        table[fd] = standard_stream(static_cast<uint16_t>(fd), fd);
     table_ready = true;
 }
 
@@ -177,7 +179,9 @@ dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& pos
     return dos_ok;
 }
 
-void reset_handles() {
+namespace {
+
+void close_every_handle() {
     for (uint16_t h = 0; h < handle_limit; ++h) {
         open_file& file = table[h];
         if (file.copy >= 0)
@@ -186,6 +190,19 @@ void reset_handles() {
             close(file.fd);
         file = open_file{};
     }
+}
+
+} // namespace
+
+void reset_handles() {
+    close_every_handle();
     table_ready = false;
     make_ready();
+}
+
+void reset_handles(const int (&standard)[3]) {
+    close_every_handle();
+    for (uint16_t h = 0; h < 3; ++h)
+        table[h] = standard[h] < 0 ? open_file{} : standard_stream(h, standard[h]);
+    table_ready = true;
 }

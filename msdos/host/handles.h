@@ -40,3 +40,7 @@ dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& pos
 // Back to the table as the program started with it: every handle above 2 closed, 0 to 2 the
 // host's standard streams as they are now.
 void reset_handles();
+// For tests that run a program many times in one process, such as the fuzz targets: the same,
+// but with handles 0 to 2 on the descriptors given (-1 leaves one free) in place of the host's
+// standard streams. The table owns those descriptors from then on and closes them.
+void reset_handles(const int (&standard)[3]);

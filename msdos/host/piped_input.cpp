@@ -76,7 +76,10 @@ dos_error settle_piped_input(open_file& file) {
     }
     if (lseek(file.copy, consumed, SEEK_SET) < 0)
         return last_host_error();
-    // The pipe, read to its end, stays open as the host's standard input.
+    // The pipe, read to its end, stays open as the host's standard input; any other
+    // descriptor (a test's, through reset_handles) is the table's to close.
+    if (file.fd > 2)
+        close(file.fd);
     file.fd = file.copy;
     file.copy = -1;
     file.piped = false;

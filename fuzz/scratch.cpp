@@ -1,0 +1,165 @@
+#include "scratch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host_dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string made_root;
+
+void remove_scratch() {
+    if (made_root.empty())
+        return;
+    std::error_code ignored;
+    fs::remove_all(made_root, ignored);
+}
+
+bool writable_folder(const char* folder) {
+    struct stat st;
+    return folder != nullptr && *folder != '\0' && stat(folder, &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(folder, W_OK | X_OK) == 0;
+}
+
+std::string escaped(const std::string& bytes) {
+    constexpr size_t shown = 600;
+    std::string out;
+    for (size_t i = 0; i < bytes.size() && i < shown; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        }
+    }
+    if (bytes.size() > shown)
+        out += "... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
+}
+
+} // namespace
+
+void give_up(const char* what) {
+    std::fprintf(stderr, "fuzz: %s: %s\n", what, std::strerror(errno));
+    std::abort();
+}
+
+void write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            give_up("write");
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string whole_file(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            give_up("pread");
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+const std::string& scratch_root() {
+    if (!made_root.empty())
+        return made_root;
+    const char* folder = writable_folder("/dev/shm") ? "/dev/shm" : std::getenv("TMPDIR");
+    if (!writable_folder(folder))
+        folder = "/tmp";
+    std::string pattern = std::string(folder) + "/dos_fuzz_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        give_up("mkdtemp");
+    made_root = fs::canonical(pattern).string();
+    std::atexit(remove_scratch);
+    return made_root;
+}
+
+void fresh_drives(const std::string& letters) {
+    const std::string& root = scratch_root();
+    for (const auto& entry : fs::directory_iterator(root))
+        fs::remove_all(entry.path());
+    host_settings& s = settings();
+    s = host_settings{};
+    for (char letter : letters) {
+        fs::create_directory(drive_path(letter));
+        s.drive_root[letter - 'A'] = drive_path(letter);
+    }
+    s.current_drive = letters[0] - 'A';
+    s.current_directory = "\\";
+    s.major_version = 5;
+    s.minor_version = 0;
+}
+
+std::string drive_path(char letter, const std::string& relative) {
+    std::string path = scratch_root() + "/" + letter;
+    return relative.empty() ? path : path + "/" + relative;
+}
+
+void make_folder(const std::string& path) {
+    fs::create_directories(path);
+}
+
+void write_host_file(const std::string& path, const std::string& bytes, int64_t modified) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        give_up(path.c_str());
+    write_all(fd, bytes);
+    const timespec times[2] = {{static_cast<time_t>(modified), 0},
+                               {static_cast<time_t>(modified), 0}};
+    if (futimens(fd, times) != 0)
+        give_up("futimens");
+    close(fd);
+}
+
+bool read_host_file(const std::string& path, std::string& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bytes = whole_file(fd);
+    close(fd);
+    return true;
+}
+
+std::vector<std::string> entries_below(const std::string& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+void fail(const char* what, const std::string& expected, const std::string& got) {
+    std::fprintf(stderr, "\n%s\n  expected: \"%s\"\n  got:      \"%s\"\n", what,
+                 escaped(expected).c_str(), escaped(got).c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+void expect_equal(const char* what, const std::string& expected, const std::string& got) {
+    if (expected != got)
+        fail(what, expected, got);
+}

@@ -119,16 +119,17 @@ bool rest_of_recovery_calls(const std::vector<dos_call>& calls, size_t at, uint8
 // close of the temp file alone. `calls` is the log of the whole run without the fault.
 bool is_lost_file_call(const std::vector<dos_call>& calls, size_t at) {
     size_t created = at;
-    while (created-- > 0 && calls[created].function != 0x3C)
+    while (created > 0 && calls[created].function != 0x3C) {
         if (calls[created].function == 0x1A)
             return false;
-    if (created >= at)
+        --created;
+    }
+    if (calls[created].function != 0x3C || created == at)
         return false;
     int closes = 0;
-    for (size_t i = created + 1; i < calls.size() && calls[i].function != 0x1A; ++i) {
+    for (size_t i = created + 1; i < calls.size() && calls[i].function != 0x1A; ++i)
         if (calls[i].function == 0x3E && ++closes == 2)
             return at == i || (at < i && calls[at].function == 0x40);
-    }
     return false;
 }
 

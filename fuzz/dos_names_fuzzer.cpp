@@ -84,10 +84,12 @@ std::string parent_of(const std::string& path) {
 
 void check_resolved(const std::string& dos_name, const host_name& name) {
     if (name.drive >= 26 || settings().drive_root[name.drive].empty())
-        fail("a name resolves to a drive that is not mapped", dos_name, std::to_string(name.drive));
+        fail_showing("a name resolves to a drive that is not mapped", "name", dos_name, "drive",
+                     std::to_string(name.drive));
     const std::string& root = settings().drive_root[name.drive];
     if (!inside(root, name.path))
-        fail("a name resolves outside its drive's root, by the letters", dos_name, name.path);
+        fail_showing("a name resolves outside its drive's root, by the letters", "name", dos_name,
+                     "path", name.path);
 
     // Below the root, only names of entries: no empty, "." or ".." component.
     std::string below = name.path.substr(root.size());
@@ -96,20 +98,23 @@ void check_resolved(const std::string& dos_name, const host_name& name) {
         size_t end = below.find('/', at + 1);
         std::string component = below.substr(at + 1, end == std::string::npos ? end : end - at - 1);
         if (component.empty() || component == "." || component == "..")
-            fail("a resolved path holds a component that is no entry", dos_name, name.path);
+            fail_showing("a resolved path holds a component that is no entry", "name", dos_name,
+                         "path", name.path);
         last = component;
         at = end == std::string::npos ? below.size() : end;
     }
     if (name.entry != last)
-        fail("the entry is not the last component of the path", last, name.entry);
+        fail_showing("the entry is not the last component of the path", "component", last, "entry",
+                     name.entry);
 
     // And by the folders that are there: what exists, or the folder a new entry goes to.
     std::string there = name.exists ? name.path : parent_of(name.path);
     struct stat st;
     if (stat(there.c_str(), &st) != 0 || (!name.exists && !S_ISDIR(st.st_mode)))
-        fail("a resolved name's folder is not there", dos_name, there);
+        fail_showing("a resolved name's folder is not there", "name", dos_name, "path", there);
     if (!inside(real(root), real(there)))
-        fail("a name resolves outside its drive's root, by the folders", dos_name, real(there));
+        fail_showing("a name resolves outside its drive's root, by the folders", "name", dos_name,
+                     "path", real(there));
 }
 
 // Creating the file puts one new entry where the name resolved, or nothing anywhere. Names of
@@ -124,14 +129,15 @@ void check_create(const std::string& dos_name, const host_name& name, bool resol
     std::vector<std::string> expected = fixture;
     if (made.ok()) {
         if (!resolved || name.wildcard)
-            fail("create made a file for a name that names no new file", dos_name, name.path);
+            fail_showing("create made a file for a name that names no new file", "name", dos_name,
+                         "path", name.path);
         expected.push_back(name.path.substr(scratch_root().size() + 1));
         std::sort(expected.begin(), expected.end());
     }
     expect_equal("create changed the scratch folder only where the name resolved",
                  listing(expected), listing(entries_below(scratch_root())));
     if (made.ok() && unlink(name.path.c_str()) != 0)
-        fail("the created file cannot be removed", dos_name, name.path);
+        fail_showing("the created file cannot be removed", "name", dos_name, "path", name.path);
 }
 
 } // namespace

@@ -85,19 +85,20 @@ void fresh_console() {
 } // namespace
 
 program_run run_program(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& environment, const std::string& input,
+                        const std::vector<std::string>& environment, const file_image& input,
                         input_kind kind) {
     program_run run;
     int in = -1;
     if (kind == input_kind::pipe) {
-        in = filled_pipe(input);
+        // More than a pipe may hold (1 MiB unless raised) is not tried.
+        if (input.size() > (1u << 20))
+            return run;
+        in = filled_pipe(input.flat());
         if (in < 0)
             return run;
     } else {
         in = memory_file("standard input");
-        write_all(in, input);
-        if (lseek(in, 0, SEEK_SET) != 0)
-            give_up("lseek");
+        write_image(in, input);
     }
     int out = memory_file("standard output");
     int err = memory_file("standard error");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+
 // How standard input reaches the program.
 enum class input_kind { file, pipe };
 
@@ -17,7 +19,8 @@ struct program_run {
 };
 
 // Runs program_main with the arguments (the program's name first) and the environment
-// ("NAME=value" each), on `input` as standard input.
+// ("NAME=value" each), on `input` as standard input. A pipe carries the image's bytes with
+// its holes filled.
 program_run run_program(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& environment, const std::string& input,
+                        const std::vector<std::string>& environment, const file_image& input,
                         input_kind kind = input_kind::file);

@@ -119,15 +119,45 @@ std::string drive_path(char letter, const std::string& relative) {
     return relative.empty() ? path : path + "/" + relative;
 }
 
+uint64_t file_image::size() const {
+    uint64_t end = 0;
+    for (const piece& p : pieces)
+        end = std::max(end, p.offset + p.bytes.size());
+    return end;
+}
+
+std::string file_image::flat() const {
+    std::string bytes(size(), '\0');
+    for (const piece& p : pieces)
+        bytes.replace(p.offset, p.bytes.size(), p.bytes);
+    return bytes;
+}
+
+void write_image(int fd, const file_image& image) {
+    for (const file_image::piece& p : image.pieces) {
+        for (size_t done = 0; done < p.bytes.size();) {
+            ssize_t n = pwrite(fd, p.bytes.data() + done, p.bytes.size() - done,
+                               static_cast<off_t>(p.offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                give_up("pwrite");
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (ftruncate(fd, static_cast<off_t>(image.size())) != 0)
+        give_up("ftruncate");
+}
+
 void make_folder(const std::string& path) {
     fs::create_directories(path);
 }
 
-void write_host_file(const std::string& path, const std::string& bytes, int64_t modified) {
+void write_host_file(const std::string& path, const file_image& image, int64_t modified) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         give_up(path.c_str());
-    write_all(fd, bytes);
+    write_image(fd, image);
     const timespec times[2] = {{static_cast<time_t>(modified), 0},
                                {static_cast<time_t>(modified), 0}};
     if (futimens(fd, times) != 0)
@@ -153,8 +183,14 @@ std::vector<std::string> entries_below(const std::string& folder) {
 }
 
 void fail(const char* what, const std::string& expected, const std::string& got) {
-    std::fprintf(stderr, "\n%s\n  expected: \"%s\"\n  got:      \"%s\"\n", what,
-                 escaped(expected).c_str(), escaped(got).c_str());
+    fail_showing(what, "expected", expected, "got", got);
+}
+
+void fail_showing(const char* what, const char* first_label, const std::string& first,
+                  const char* second_label, const std::string& second) {
+    std::fprintf(stderr, "\n%s\n  %-9s \"%s\"\n  %-9s \"%s\"\n", what,
+                 (std::string(first_label) + ":").c_str(), escaped(first).c_str(),
+                 (std::string(second_label) + ":").c_str(), escaped(second).c_str());
     std::fflush(stderr);
     std::abort();
 }

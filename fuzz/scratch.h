@@ -18,9 +18,27 @@ void fresh_drives(const std::string& letters);
 // The host path of `relative` ("TMP/zor70000.002") on drive `letter`.
 std::string drive_path(char letter, const std::string& relative = "");
 
+// The bytes of a file as pieces at their offsets, holes between them: a file whose blocks lie
+// tens of megabytes out takes no room. It ends where its last piece ends.
+struct file_image {
+    struct piece {
+        uint64_t offset;
+        std::string bytes;
+    };
+    std::vector<piece> pieces;
+
+    file_image(const std::string& bytes = "") : pieces{{0, bytes}} {}
+    file_image(const char* bytes) : file_image(std::string(bytes)) {}
+    uint64_t size() const;
+    // Every byte, the holes as zeros.
+    std::string flat() const;
+};
+
 void make_folder(const std::string& path);
-// A host file with `bytes`, modified at `modified` (seconds since 1970).
-void write_host_file(const std::string& path, const std::string& bytes, int64_t modified);
+// A host file with the image's bytes, modified at `modified` (seconds since 1970).
+void write_host_file(const std::string& path, const file_image& image, int64_t modified);
+// Writes the image to `fd` from its start, or gives up.
+void write_image(int fd, const file_image& image);
 // The bytes of a host file; false when there is none.
 bool read_host_file(const std::string& path, std::string& bytes);
 // Every entry below `folder`, relative to it, in sorted order.
@@ -36,5 +54,8 @@ std::string whole_file(int fd);
 // Ends the run with a report that libFuzzer keeps as a crash: what was checked, what the model
 // expected and what came out, with unprintable bytes escaped.
 [[noreturn]] void fail(const char* what, const std::string& expected, const std::string& got);
+// The same with labels of one's own for the two values shown.
+[[noreturn]] void fail_showing(const char* what, const char* first_label, const std::string& first,
+                               const char* second_label, const std::string& second);
 // fail() unless the two are equal.
 void expect_equal(const char* what, const std::string& expected, const std::string& got);

@@ -5,6 +5,7 @@
 #include "dos_calls.h"
 #include "program.h"
 #include "recover_file.h"
+#include "system_error.h"
 #include "temp_directory.h"
 #include "temp_file.h"
 #include "text_stream.h"
@@ -30,13 +31,20 @@ void print_usage(const char* program_name) {
     put_string(err, " [-d tmpdir] lostfile...\n");
 }
 
-// Standard input is the temp file itself, so the blocks are reached by positioning it.
+// Standard input is the temp file itself, so the blocks are reached by positioning it. A text
+// that could not be read or written in full is reported, so that it is not taken for the
+// whole text and the temp file thrown away.
 void run_filter_mode() {
     if (read_block(standard_input, header_buffer).count < block_size) {
         put_string(console_error(), "couldn't get header\n");
         return;
     }
-    copy_blocks(standard_input, console_output());
+    dos_error read_error = copy_blocks(standard_input, console_output());
+    dos_error write_error = flush(console_output());
+    if (read_error != dos_ok)
+        report_system_error("standard input", read_error);
+    if (write_error != dos_ok)
+        report_system_error("standard output", write_error);
 }
 
 } // namespace

@@ -593,6 +593,25 @@ std::vector<scenario> refused_calls() {
             .in_dosbox = false,
         },
         {
+            // Filter mode makes these calls: 1 version; 2 device information of standard
+            // input; 3 read the header; 4-7 position at and read blocks 1 and 2; 8 write the
+            // text. A text cut short is reported, so that it is not taken for the whole.
+            .name = "filter_mode_reports_a_refused_read_of_a_block",
+            .environment = failing_call(5, 31),
+            .input = two_blocks,
+            .expected_output = "world\r\n",
+            .expected_error = "standard input: Input/output error\r\n",
+            .in_dosbox = false,
+        },
+        {
+            .name = "filter_mode_reports_a_full_disk_on_standard_output",
+            .environment = {{"MSDOS_FAIL_CALL", "8"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .input = two_blocks,
+            .expected_output = "hello",
+            .expected_error = "standard output: No space left on device\r\n",
+            .in_dosbox = false,
+        },
+        {
             .name = "refused_delete_of_the_temp_file_is_not_reported",
             .arguments = {"NOTES.TXT"},
             .environment = failing_call(21, 5),

@@ -2,7 +2,8 @@
 // unless its text was written in full, it was too short to be whole, or the user answered n;
 // a lost file changes only to the whole text or, with a report, to part of it; and a refusal
 // that concerns the temp file or the lost file is reported for that name and keeps the temp
-// file.
+// file. In filter mode, a text cut short by a refused read or a short write is reported.
+#include <algorithm>
 #include <cctype>
 
 #include "fault_checks.h"
@@ -55,6 +56,11 @@ std::vector<std::string> lines_of(const std::string& text) {
     for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(text.substr(at, end - at));
     return lines;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    std::vector<std::string> lines = lines_of(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 bool names_temp_file(const std::string& line, const std::string& message) {
@@ -179,9 +185,18 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
     check_files(base, run, problems);
 
     size_t at = index_of(run.calls, f.call.number);
-    if (!in_a_recovery(run.calls, at))
-        return problems; // standard input in filter mode, or the console
     std::string message = message_for(f);
+    if (!in_a_recovery(run.calls, at)) {
+        // Filter mode: a text cut short is reported, whether the reading or the writing cut it.
+        bool header_or_block = f.is_refusal(0x3F) || f.is_refusal(0x42);
+        if (header_or_block && !has_line(error, "couldn't get header") &&
+            !has_line(error, "standard input: " + message))
+            problems.push_back("no report \"standard input: " + message + "\"");
+        if (f.call.function == 0x40 && run.got.output != base.result.output &&
+            !has_line(error, "standard output: " + message))
+            problems.push_back("no report \"standard output: " + message + "\"");
+        return problems;
+    }
     bool keeps = !rest_of_recovery_calls(run.calls, at, 0x41);
     uint8_t function = f.call.function;
     if ((function == 0x40 || function == 0x3E) && is_lost_file_call(base.calls, at)) {

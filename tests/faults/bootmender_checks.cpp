@@ -52,8 +52,9 @@ bool is_failure_reports(std::string_view text) {
 
 // The lines that name a refusal with this code by this function.
 std::string refusal_lines(uint16_t code, uint8_t function) {
-    const char* code_names[] = {nullptr, nullptr, "File not found", "Path not found",
-                                "Too many open files", "Access denied"};
+    const char* code_names[] = {
+        nullptr,        nullptr, "File not found", "Path not found", "Too many open files",
+        "Access denied"};
     const char* function_names[] = {"Create", "Open", "Close", "Read", "Write"};
     char text[160];
     std::snprintf(text, sizeof text, " DOS error code: %2u%s%s\r\n  from function: %02X%s%s\r\n",
@@ -170,7 +171,8 @@ std::vector<std::string> bootmender_problems(const baseline& base, const faulted
         function == 0x3D && (f.value == 2 || (f.value == 1 && f.call.subfunction == 0x42));
     std::string due;
     if (f.short_write && !console_write)
-        due = f.value == 0 ? "\r\nDisc full\r\n\\IO.SYS\r\n" : "\r\nDisc write error\r\n\\IO.SYS\r\n";
+        due =
+            f.value == 0 ? "\r\nDisc full\r\n\\IO.SYS\r\n" : "\r\nDisc write error\r\n\\IO.SYS\r\n";
     else if (!f.short_write && file_operation && !retried_or_created)
         due = refusal_lines(f.value, function);
     if (!due.empty()) {

@@ -14,17 +14,17 @@ struct applicable_faults {
 
 // What MS-DOS can answer each function with, besides success.
 const applicable_faults fault_table[] = {
-    {0x3C, {2, 3, 4, 5}},           // create: no path, too many open files, access denied
-    {0x3D, {2, 3, 4, 5, 32}},       // open: the same, and a sharing violation from MS-DOS 3 on
-    {0x3E, {6}},                    // close: invalid handle
-    {0x3F, {5, 6}},                 // read
-    {0x40, {5, 6}, true},           // write; a full disk only writes less
-    {0x41, {2, 3, 5}},              // delete
-    {0x42, {6}},                    // position
-    {0x43, {2, 3, 5}},              // get or set attributes
-    {0x44, {6}},                    // device information
-    {0x4E, {2, 3, 18}},             // find first: no file, no path, no more files
-    {0x57, {6}},                    // file time
+    {0x3C, {2, 3, 4, 5}},     // create: no path, too many open files, access denied
+    {0x3D, {2, 3, 4, 5, 32}}, // open: the same, and a sharing violation from MS-DOS 3 on
+    {0x3E, {6}},              // close: invalid handle
+    {0x3F, {5, 6}},           // read
+    {0x40, {5, 6}, true},     // write; a full disk only writes less
+    {0x41, {2, 3, 5}},        // delete
+    {0x42, {6}},              // position
+    {0x43, {2, 3, 5}},        // get or set attributes
+    {0x44, {6}},              // device information
+    {0x4E, {2, 3, 18}},       // find first: no file, no path, no more files
+    {0x57, {6}},              // file time
 };
 
 // A short write writes nothing, or a single byte (for a write of two bytes, half of it).

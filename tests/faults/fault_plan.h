@@ -10,8 +10,8 @@
 
 // One line of the host's call log.
 struct dos_call {
-    int number; // from 1
-    uint8_t function; // AH
+    int number;          // from 1
+    uint8_t function;    // AH
     uint8_t subfunction; // AL
 };
 

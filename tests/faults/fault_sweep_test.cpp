@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "fault_checks.h"
 #include "expect.h"
+#include "fault_checks.h"
 #include "host_runner.h"
 #include "tables.h"
 
@@ -70,9 +70,9 @@ class fault_sweep : public testing::TestWithParam<scenario> {};
 
 TEST_P(fault_sweep, survives_every_fault_of_every_call) {
     const scenario& s = GetParam();
-    figures& figures = totals[s.program];
+    figures& counts = totals[s.program];
     if (injects_its_own_fault(s)) {
-        ++figures.left_out;
+        ++counts.left_out;
         GTEST_SKIP() << "the scenario injects a fault of its own";
     }
     baseline base;
@@ -82,8 +82,8 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
         base.temp_texts = temp_texts(s);
     ASSERT_FALSE(base.calls.empty()) << "the call log stayed empty";
 
-    ++figures.scenarios;
-    figures.calls += static_cast<long>(base.calls.size());
+    ++counts.scenarios;
+    counts.calls += static_cast<long>(base.calls.size());
     int reported = 0;
     for (const fault& f : faults_for(base.calls)) {
         scenario faulted = base.swept;
@@ -91,12 +91,11 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
             faulted.environment.push_back(setting);
         faulted_run run{f, {}, {}};
         run.got = run_logged(faulted, run.calls);
-        std::vector<std::string> problems = s.program == "salvage"
-                                                ? salvage_problems(base, run)
-                                                : bootmender_problems(base, run);
-        ++figures.faults;
+        std::vector<std::string> problems =
+            s.program == "salvage" ? salvage_problems(base, run) : bootmender_problems(base, run);
+        ++counts.faults;
         if (problems.empty()) {
-            ++figures.survived;
+            ++counts.survived;
             continue;
         }
         if (++reported > 10)
@@ -109,7 +108,9 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
     }
 }
 
-std::string name_of(const testing::TestParamInfo<scenario>& info) { return info.param.name; }
+std::string name_of(const testing::TestParamInfo<scenario>& info) {
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(salvage, fault_sweep, testing::ValuesIn(salvage_scenarios()), name_of);
 INSTANTIATE_TEST_SUITE_P(bootmender, fault_sweep, testing::ValuesIn(bootmender_scenarios()),

@@ -43,7 +43,8 @@ bool too_short(const std::string& temp) {
         return true;
     size_t highest = 1;
     for (size_t i = 1; i < 512; ++i) {
-        size_t word = static_cast<uint8_t>(temp[2 * i]) | static_cast<uint8_t>(temp[2 * i + 1]) << 8;
+        size_t word = static_cast<uint8_t>(temp[2 * i]) | static_cast<uint8_t>(temp[2 * i + 1])
+                                                              << 8;
         if (word == 0)
             break;
         highest = std::max(highest, word);
@@ -86,9 +87,9 @@ bool reports_lost_file(const std::string& error, const scenario& s, const std::s
 }
 
 bool has_system_error_report(const std::string& error) {
-    for (const char* message : {"No such file or directory", "Too many open files",
-                                "Permission denied", "Bad file descriptor",
-                                "No space left on device", "Input/output error"})
+    for (const char* message :
+         {"No such file or directory", "Too many open files", "Permission denied",
+          "Bad file descriptor", "No space left on device", "Input/output error"})
         for (const std::string& line : lines_of(error))
             if (line.size() > std::string(message).size() + 2 &&
                 line.ends_with(std::string(": ") + message))

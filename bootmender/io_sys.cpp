@@ -24,12 +24,24 @@ dos_result open_for_reading_and_writing() {
     return dos_open(name, open_mode::read_write);
 }
 
+// Whether a directory search finds IO.SYS, whatever its attributes. Creating the file
+// empties it, so a "file not found" from the opening alone is not trusted when the file is
+// in fact there: a passing fault would otherwise cost the disk its IO.SYS.
+DOS_DATA dos_buffer<43> search_area;
+
+bool io_sys_is_listed() {
+    dos_set_transfer_address(span_of(search_area));
+    return dos_find_first(name_of(io_sys_name.bytes),
+                          attribute::read_only | attribute::hidden | attribute::system)
+        .ok();
+}
+
 } // namespace
 
 void open_io_sys() {
     for (;;) {
         dos_result opened = open_for_reading_and_writing();
-        if (opened.error == dos_file_not_found) {
+        if (opened.error == dos_file_not_found && !io_sys_is_listed()) {
             dos_result created = dos_create(name_of(io_sys_name.bytes), 0);
             if (!created.ok())
                 end_with_failure(failure_kind::dos_refusal, created.error, dos_function::create,

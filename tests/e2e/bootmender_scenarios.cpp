@@ -411,16 +411,23 @@ void add_failures_of_the_opening(std::vector<scenario>& rows) {
         with_failing_call(failure_row("error_1_before_3_00_is_not_retried", "2.11", unpatched,
                                       refusal(" 1", "3D Open", "opening IO.SYS")),
                           4, "MSDOS_FAIL_ERROR", "1"));
+    // Creating the file would empty it: an IO.SYS that is there is never created over.
+    rows.push_back(
+        with_failing_call(failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11",
+                                      unpatched,
+                                      refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
+                          4, "MSDOS_FAIL_ERROR", "2"));
 }
 
-// Where IO.SYS is missing, 3Ch creates it as call 5. Where it is empty, 3Fh finds no byte
-// (call 5), 3Eh closes it (6) and 41h deletes it (7).
+// Where IO.SYS is missing, a directory search confirms it (calls 5 and 6) and 3Ch creates it
+// as call 7. Where it is empty, 3Fh finds no byte (call 5), 3Eh closes it (6) and 41h
+// deletes it (7).
 void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     scenario create = bootmender_run("refused_create", "2.11", {});
     create.expected_output = opening("2.11");
     create.expected_error = refusal(" 5 Access denied", "3C Create", "creating the missing IO.SYS");
     create.expected_status = 255;
-    rows.push_back(with_failing_call(create, 5, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(create, 7, "MSDOS_FAIL_ERROR", "5"));
 
     scenario close = bootmender_run("refused_close_of_the_empty_file", "2.11", {io_sys("")});
     close.expected_output = opening("2.11") + no_file;

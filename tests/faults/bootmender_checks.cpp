@@ -107,14 +107,12 @@ void check_io_sys(const baseline& base, const faulted_run& run, const std::strin
     bool failed = run.got.status == 255;
 
     bool as_before_or_patched = same_file(now, was) || same_file(now, patched);
-    // An opening that MS-DOS answers "file not found" makes the run treat IO.SYS as missing.
-    bool treated_as_missing = now == nullptr && f.is_refusal(0x3D) && f.value == 2;
     // Created where it was missing, and the run ended before it could delete it again.
     bool left_created = was == nullptr && now != nullptr && now->bytes.empty() && failed;
     bool cut_by_the_fault = now != nullptr && was != nullptr && patched != nullptr &&
                             f.short_write && f.value == 1 && is_pair_write(run.calls, at) &&
                             now->bytes == half_patched(was->bytes, patched->bytes);
-    if (!as_before_or_patched && !treated_as_missing && !left_created && !cut_by_the_fault) {
+    if (!as_before_or_patched && !left_created && !cut_by_the_fault) {
         problems.push_back("IO.SYS is neither as before nor patched");
         return;
     }
@@ -167,8 +165,14 @@ std::vector<std::string> bootmender_problems(const baseline& base, const faulted
     // What the run must report for the fault.
     uint8_t function = f.call.function;
     bool file_operation = (function >= 0x3C && function <= 0x42 && !console_write);
+    // "File not found" from the opening creates IO.SYS only where no file of that name is
+    // listed; a file that is there gets the report.
+    bool io_sys_there = false;
+    for (const drive_file& file : base.swept.before)
+        io_sys_there = io_sys_there || (is_io_sys(file.path) && !file.folder);
     bool retried_or_created =
-        function == 0x3D && (f.value == 2 || (f.value == 1 && f.call.subfunction == 0x42));
+        function == 0x3D &&
+        ((f.value == 2 && !io_sys_there) || (f.value == 1 && f.call.subfunction == 0x42));
     std::string due;
     if (f.short_write && !console_write)
         due =

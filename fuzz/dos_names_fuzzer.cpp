@@ -1,7 +1,8 @@
 // The host's MS-DOS name resolution on names of any make: drive letters, both separators, "."
 // and "..", long components, odd bytes. No name may resolve to a host path outside its drive's
-// root folder, by the letters of the path or by the folders that really are there; and a file
-// created under a name lands where the name resolved, and nowhere else.
+// root folder, by the letters of the path or by the folders that really are there; a name opens
+// the very file it resolved to; and a file created under a name lands where the name resolved,
+// and nowhere else.
 //
 // The drives, free of symbolic links: C, D inside C (C\DOCS), so that leaving D's root would
 // still land on a drive, and A. Beside them lie folders that no drive maps: CX, whose name
@@ -117,6 +118,24 @@ void check_resolved(const std::string& dos_name, const host_name& name) {
                      "path", real(there));
 }
 
+// Opening what a name resolved to opens that very file, which lies inside the drive; a name
+// that resolves to nothing opens nothing.
+void check_open(const std::string& dos_name, const host_name& name, bool resolved) {
+    std::memcpy(name_area.bytes, dos_name.c_str(), dos_name.size() + 1);
+    dos_result opened = dos_open(name_of(name_area.bytes), open_mode::read);
+    if (!opened.ok())
+        return;
+    struct stat named;
+    struct stat got;
+    open_file* file = file_of_handle(opened.value);
+    if (!resolved || !name.exists || file == nullptr || fstat(file->fd, &got) != 0 ||
+        stat(name.path.c_str(), &named) != 0 || named.st_dev != got.st_dev ||
+        named.st_ino != got.st_ino)
+        fail_showing("open opened another file than the name resolved to", "name", dos_name, "path",
+                     resolved ? name.path : "(none)");
+    dos_close(opened.value);
+}
+
 // Creating the file puts one new entry where the name resolved, or nothing anywhere. Names of
 // what exists are left out: creating one empties a file of the fixture.
 void check_create(const std::string& dos_name, const host_name& name, bool resolved) {
@@ -160,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool resolved = resolve_name(dos_name.c_str(), name) == dos_ok;
     if (resolved)
         check_resolved(dos_name, name);
+    check_open(dos_name, name, resolved);
     check_create(dos_name, name, resolved);
     reset_handles();
     return 0;

@@ -29,18 +29,6 @@ constexpr char case_drive = 'X';
 constexpr size_t cases_per_start = 30;
 constexpr int time_limit_seconds = 90;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + p.string());
-}
-
 std::string com_name(const dos_build& build, const std::string& program) {
     auto found = build.programs.find(program);
     if (found == build.programs.end())
@@ -106,8 +94,8 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
         return c;
 
     lay_out_drives(s, c.drives);
-    write_file(case_folder / (c.id + ".CAS"), case_text);
-    write_file(case_folder / (c.id + ".IN"), s.input);
+    write_bytes(case_folder / (c.id + ".CAS"), case_text);
+    write_bytes(case_folder / (c.id + ".IN"), s.input);
 
     std::string lines;
     for (char drive : s.drives)
@@ -246,9 +234,9 @@ void run_batch(const std::vector<const dosbox_case*>& batch, std::vector<dos_run
         prepared.push_back(prepare(*batch[i], build, i, folder, cases, batch_file));
         runs[i]->problem = prepared.back().problem;
     }
-    write_file(cases / "SUITE.BAT", batch_file);
+    write_bytes(cases / "SUITE.BAT", batch_file);
     fs::path configuration = folder / "dosbox.conf", log = folder / "dosbox.log";
-    write_file(configuration, dosbox_configuration(programs, cases));
+    write_bytes(configuration, dosbox_configuration(programs, cases));
 
     std::string failure = run_dosbox(build.dosbox, configuration, log);
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -262,12 +250,12 @@ void run_batch(const std::vector<const dosbox_case*>& batch, std::vector<dos_run
                               ? "no exit status: runcase could not read its case file, or "
                                 "DOSBox did not come to this case"
                               : "DOSBox did not run this case (" + failure + ")";
-            run.problem += "; the end of DOSBox's output:\n" + last_lines(read_file(log), 15);
+            run.problem += "; the end of DOSBox's output:\n" + last_lines(read_bytes(log), 15);
             continue;
         }
-        read_status(read_file(status), run);
-        run.result.output = read_file(cases / (c.id + ".OUT"));
-        run.result.error = read_file(cases / (c.id + ".ERR"));
+        read_status(read_bytes(status), run);
+        run.result.output = read_bytes(cases / (c.id + ".OUT"));
+        run.result.error = read_bytes(cases / (c.id + ".ERR"));
         run.result.files = read_drives(batch[i]->s, c.drives);
     }
 }

@@ -21,6 +21,8 @@ std::pair<char, std::string> split_drive(const std::string& path, char current) 
     return {current, path};
 }
 
+} // namespace
+
 void write_bytes(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -32,8 +34,6 @@ std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-} // namespace
 
 int64_t base_time() {
     return 1717243200; // 1 June 2024, 12:00 UTC

@@ -2,8 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "scenario.h"
+
+// A host file's bytes ("" when it cannot be read), and a host file written with `bytes`
+// (an exception when that fails).
+std::string read_bytes(const std::filesystem::path& p);
+void write_bytes(const std::filesystem::path& p, const std::string& bytes);
 
 // The base time that drive_file::modified counts from.
 int64_t base_time();

@@ -23,16 +23,6 @@ namespace {
 
 constexpr int time_limit_seconds = 30;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<std::string> program_environment(const scenario& s, const fs::path& scratch) {
     std::vector<std::string> env;
     for (char drive : s.drives)
@@ -193,7 +183,7 @@ outcome run_on_host(const scenario& s, const fs::path& scratch) {
     fs::create_directories(io);
     lay_out_drives(s, scratch);
     fs::path input_file = io / "input", output_file = io / "output", error_file = io / "error";
-    write_file(input_file, s.input);
+    write_bytes(input_file, s.input);
 
     outcome result;
     if (s.input_from == input_kind::terminal) {
@@ -235,9 +225,9 @@ outcome run_on_host(const scenario& s, const fs::path& scratch) {
         } else {
             result.status = wait_with_limit(child);
         }
-        result.output = read_file(output_file);
+        result.output = read_bytes(output_file);
     }
-    result.error = read_file(error_file);
+    result.error = read_bytes(error_file);
     result.files = read_drives(s, scratch);
     return result;
 }

@@ -41,16 +41,6 @@ temp_file_builder far_blocks() {
         .block(65535, "65535\n");
 }
 
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 const char far_text[] = "32768\r\none\r\n65535\r\n40000\r\n32768\r\n";
 
 TEST(salvage_far_blocks, blocks_from_32768_up_are_read_at_their_offsets) {

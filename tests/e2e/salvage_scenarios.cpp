@@ -2,6 +2,7 @@
 // on the command line or a temp file on standard input, and every byte that comes out.
 #include <string>
 
+#include "expect.h"
 #include "tables.h"
 #include "temp_file_builder.h"
 
@@ -45,17 +46,6 @@ std::string question(const std::string& lost_file) {
            "\tq - Quit without doing anything for this file.\r\n"
            "\r\n"
            "Enter y, n, or q --> \r\n";
-}
-
-// Line feeds as a text stream writes them, for generated text too long to spell out.
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 std::string repeated(const std::string& text, int times) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "drives.h"
+#include "host_runner.h"
 
 extern char** environ;
 
@@ -184,17 +185,10 @@ std::string run_dosbox(const std::string& dosbox, const fs::path& configuration,
         execve(dosbox.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return "DOSBox did not finish within " + std::to_string(time_limit_seconds) +
-                   " seconds and was stopped";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!wait_within(child, time_limit_seconds, status))
+        return "DOSBox did not finish within " + std::to_string(time_limit_seconds) +
+               " seconds and was stopped";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return "";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)

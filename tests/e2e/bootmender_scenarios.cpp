@@ -109,7 +109,8 @@ void add_the_example(std::vector<scenario>& rows) {
         bootmender_run("example_2_05_file_under_2_11_on_drive_A", "2.11", {io_sys(unpatched)});
     first.drives = "A";
     first.current_drive = 'A';
-    first.expected_output =
+    // Spelled out in full once, as a user sees it; the second run differs in its last line.
+    const std::string example_opening =
         "\r\n"
         "This program fixes a bug in \"raw\" console output on the DEC Rainbow 100.\r\n"
         "It is needed for all versions of Rainbow 100 MS-DOS distributed by DEC.\r\n"
@@ -118,25 +119,15 @@ void add_the_example(std::vector<scenario>& rows) {
         "You are now running MS-DOS version 2.11\r\n"
         "Preparing to patch IO.SYS on drive A:\r\n"
         "Strange, this IO.SYS is for MS-DOS 2.05 ... I'll attempt to patch it anyway.\r\n"
-        "\r\n"
-        " Fixed! \r\n";
+        "\r\n";
+    first.expected_output = example_opening + " Fixed! \r\n";
     first.expected_files = {io_sys(patched)};
     rows.push_back(first);
 
     scenario second = first;
     second.name = "example_run_a_second_time";
     second.before = {io_sys(patched)};
-    second.expected_output =
-        "\r\n"
-        "This program fixes a bug in \"raw\" console output on the DEC Rainbow 100.\r\n"
-        "It is needed for all versions of Rainbow 100 MS-DOS distributed by DEC.\r\n"
-        "It must be run from ALL disks from which MS-DOS is booted up.\r\n"
-        "\r\n"
-        "You are now running MS-DOS version 2.11\r\n"
-        "Preparing to patch IO.SYS on drive A:\r\n"
-        "Strange, this IO.SYS is for MS-DOS 2.05 ... I'll attempt to patch it anyway.\r\n"
-        "\r\n"
-        "This file has already been patched!\r\n";
+    second.expected_output = example_opening + "This file has already been patched!\r\n";
     rows.push_back(second);
 
     scenario on_terminal = first;

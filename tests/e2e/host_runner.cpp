@@ -90,16 +90,9 @@ void redirect(int fd, const fs::path& p, int flags) {
 }
 
 int wait_with_limit(pid_t child) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!wait_within(child, time_limit_seconds, status))
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -154,6 +147,19 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const fs::path& 
 }
 
 } // namespace
+
+bool wait_within(pid_t child, int seconds, int& status) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 std::string host_program(const std::string& program) {
     if (program == "salvage")

@@ -3,8 +3,13 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 #include "scenario.h"
+
+// Waits for `child` for at most `seconds`, then kills it; false when it had to be killed,
+// else true with its wait status.
+bool wait_within(pid_t child, int seconds, int& status);
 
 // The built program of that name ("salvage", "bootmender").
 std::string host_program(const std::string& program);

@@ -4,11 +4,13 @@ namespace {
 
 // A long is the widest register on both builds: 64 bits on the host, 32 on a 386.
 using word = unsigned long;
-constexpr word ones = ~word{0} / 0xFF;  // 01h in every byte
-constexpr word highs = ones * 0x80;      // 80h in every byte
+constexpr word ones = ~word{0} / 0xFF; // 01h in every byte
+constexpr word highs = ones * 0x80;    // 80h in every byte
 
 // Nonzero when some byte of `w` is zero.
-constexpr word has_zero_byte(word w) { return (w - ones) & ~w & highs; }
+constexpr word has_zero_byte(word w) {
+    return (w - ones) & ~w & highs;
+}
 
 } // namespace
 

@@ -41,18 +41,25 @@ const char* function_name(uint8_t function) {
     }
 }
 
-const char* kind_text(failure_kind kind) {
-    switch (kind) {
-    case failure_kind::dos_refusal:
-        return "DOS error";
-    case failure_kind::end_of_file:
-        return "End of file";
-    case failure_kind::disc_full:
-        return "Disc full";
-    case failure_kind::disc_write_error:
-        return "Disc write error";
-    }
-    return "Failure";
+// How the last line names a refusal.
+constexpr const char refusal_kind[] = "DOS error";
+
+// A file error is explained by one line, and the last line names its kind in the same words,
+// except that it spells the end of a file without the hyphens.
+struct file_error_wording {
+    const char* explanation;
+    const char* kind; // nullptr: as the explanation
+};
+
+// In the order of file_error.
+constexpr file_error_wording file_error_words[] = {
+    {"End-of-file", "End of file"},
+    {"Disc full", nullptr},
+    {"Disc write error", nullptr},
+};
+
+const file_error_wording& wording_of(file_error error) {
+    return file_error_words[static_cast<int>(error)];
 }
 
 const char* place_text(failure_place place) {
@@ -81,6 +88,25 @@ const char* place_text(failure_place place) {
     return "working on IO.SYS";
 }
 
+// What standard output holds goes first, so that the report follows the lines before it;
+// then the line end that every report begins with.
+text_stream& begin_report() {
+    flush(console_output());
+    text_stream& err = console_error();
+    put_string(err, "\n");
+    return err;
+}
+
+// The file's name, and the last line: the kind of failure and where it arose.
+void end_report(text_stream& err, const char* kind, failure_place place) {
+    put_string(err, io_sys_name.bytes);
+    put_string(err, "\n");
+    put_string(err, kind);
+    put_string(err, " while ");
+    put_string(err, place_text(place));
+    put_string(err, ".\n");
+}
+
 // The code in two characters, a blank standing for a missing tens digit.
 void put_error_code(text_stream& out, dos_error code) {
     if (code < 10)
@@ -88,20 +114,22 @@ void put_error_code(text_stream& out, dos_error code) {
     put_decimal(out, code);
 }
 
-void put_refusal(text_stream& out, dos_error code, uint8_t function) {
-    put_string(out, " DOS error code: ");
-    put_error_code(out, code);
+void report_refusal(dos_error code, uint8_t function, failure_place place) {
+    text_stream& err = begin_report();
+    put_string(err, " DOS error code: ");
+    put_error_code(err, code);
     if (const char* name = error_code_name(code)) {
-        put_char(out, ' ');
-        put_string(out, name);
+        put_char(err, ' ');
+        put_string(err, name);
     }
-    put_string(out, "\n  from function: ");
-    put_hex_upper(out, function, 2);
+    put_string(err, "\n  from function: ");
+    put_hex_upper(err, function, 2);
     if (const char* name = function_name(function)) {
-        put_char(out, ' ');
-        put_string(out, name);
+        put_char(err, ' ');
+        put_string(err, name);
     }
-    put_string(out, "\n\n");
+    put_string(err, "\n\n");
+    end_report(err, refusal_kind, place);
 }
 
 [[noreturn]] void end_run() {
@@ -111,39 +139,22 @@ void put_refusal(text_stream& out, dos_error code, uint8_t function) {
 
 } // namespace
 
-void report_failure(failure_kind kind, dos_error code, uint8_t function, failure_place place) {
-    flush(console_output());
-    text_stream& err = console_error();
-    put_string(err, "\n");
-    switch (kind) {
-    case failure_kind::dos_refusal:
-        put_refusal(err, code, function);
-        break;
-    case failure_kind::end_of_file:
-        put_string(err, "End-of-file\n");
-        break;
-    case failure_kind::disc_full:
-        put_string(err, "Disc full\n");
-        break;
-    case failure_kind::disc_write_error:
-        put_string(err, "Disc write error\n");
-        break;
-    }
-    put_string(err, io_sys_name.bytes);
-    put_string(err, "\n");
-    put_string(err, kind_text(kind));
-    put_string(err, " while ");
-    put_string(err, place_text(place));
-    put_string(err, ".\n");
+void end_with_refusal(dos_error code, uint8_t function, failure_place place) {
+    report_refusal(code, function, place);
+    end_run();
 }
 
-void end_with_failure(failure_kind kind, dos_error code, uint8_t function, failure_place place) {
-    report_failure(kind, code, function, place);
+void end_with_file_error(file_error error, failure_place place) {
+    const file_error_wording& words = wording_of(error);
+    text_stream& err = begin_report();
+    put_string(err, words.explanation);
+    put_string(err, "\n");
+    end_report(err, words.kind != nullptr ? words.kind : words.explanation, place);
     end_run();
 }
 
 void report_refusal_and_ask(dos_error code, uint8_t function, failure_place place) {
-    report_failure(failure_kind::dos_refusal, code, function, place);
+    report_refusal(code, function, place);
     if (!can_ask_to_continue() || !ask_to_continue())
         end_run();
 }

@@ -1,13 +1,14 @@
 // The one report of a failed file operation on IO.SYS, and what follows it: the end of the
 // run with status 255, or for a refused opening or deletion the user's choice to go on.
+// MS-DOS fails an operation in one of two ways: it refuses it with an error code, or it
+// carries it out with fewer bytes than asked, a file error that it does not report itself.
 #pragma once
 
 #include <cstdint>
 
 #include "dos_error.h"
 
-enum class failure_kind {
-    dos_refusal,      // MS-DOS refused the request; the report names its error code
+enum class file_error {
     end_of_file,      // a read found no byte
     disc_full,        // a write wrote nothing
     disc_write_error, // a write wrote only part of its bytes
@@ -27,13 +28,12 @@ enum class failure_place {
     closing,
 };
 
-// Writes the report on standard error, after what standard output holds so far. `code` and
-// `function` count only for a refusal.
-void report_failure(failure_kind kind, dos_error code, uint8_t function, failure_place place);
+// Reports that MS-DOS refused `function` with `code`, after what standard output holds so
+// far, and ends the run with status 255.
+[[noreturn]] void end_with_refusal(dos_error code, uint8_t function, failure_place place);
 
-// Reports the failure and ends the run with status 255.
-[[noreturn]] void end_with_failure(failure_kind kind, dos_error code, uint8_t function,
-                                   failure_place place);
+// Reports the file error and ends the run with status 255.
+[[noreturn]] void end_with_file_error(file_error error, failure_place place);
 
 // Reports a refused opening or deletion and, where standard input and output are both
 // character devices, asks whether to go on. Gives when the user answers Y; ends the run with

@@ -1,10 +1,8 @@
 #include "identify.h"
 
-#include "dos_calls.h"
+#include "dos_services.h"
 #include "io_sys.h"
 #include "text_stream.h"
-
-int32_t running_version_number;
 
 namespace {
 
@@ -35,8 +33,7 @@ byte_pair last_pair;
 
 void read_byte_pair() {
     if (!read_io_sys_byte(last_pair.first, failure_place::reading_byte_pair))
-        end_with_failure(failure_kind::end_of_file, dos_ok, dos_function::read,
-                         failure_place::reading_byte_pair);
+        end_with_file_error(file_error::end_of_file, failure_place::reading_byte_pair);
     last_pair.has_second = read_io_sys_byte(last_pair.second, failure_place::reading_byte_pair);
 }
 
@@ -52,7 +49,7 @@ pair_class classify_byte_pair() {
 
 void warn_on_release_mismatch(int32_t release_version) {
     if (classify_byte_pair() == pair_class::unrecognised ||
-        release_version == running_version_number)
+        release_version == get_dos_version_number())
         return;
     text_stream& out = console_output();
     put_string(out, "Strange, this IO.SYS is for MS-DOS ");

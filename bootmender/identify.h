@@ -2,13 +2,7 @@
 // and the patch that swaps the pair where it still stands as delivered.
 #pragma once
 
-#include <cstdint>
-
-// The running DOS version number (major * 100 + minor). The driver sets it once, before the
-// identification pass; the pass compares each recognised release with it.
-extern int32_t running_version_number;
-
 // Tries the candidates in order and stops at the first one recognised: patches it when
 // unpatched, reports it when patched before. Gives whether one was recognised. IO.SYS must
-// be open and not empty.
+// be open and not empty. A release other than the running one is named in a warning.
 bool identify_and_patch();

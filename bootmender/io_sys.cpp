@@ -44,8 +44,7 @@ void open_io_sys() {
         if (opened.error == dos_file_not_found && !io_sys_is_listed()) {
             dos_result created = dos_create(name_of(io_sys_name.bytes), 0);
             if (!created.ok())
-                end_with_failure(failure_kind::dos_refusal, created.error, dos_function::create,
-                                 failure_place::creating);
+                end_with_refusal(created.error, dos_function::create, failure_place::creating);
             io_sys_handle = created.value;
             return;
         }
@@ -65,13 +64,13 @@ bool io_sys_is_empty() {
 void position_io_sys(int32_t offset, failure_place place) {
     dos_result moved = dos_seek(io_sys_handle, static_cast<uint32_t>(offset));
     if (!moved.ok())
-        end_with_failure(failure_kind::dos_refusal, moved.error, dos_function::seek, place);
+        end_with_refusal(moved.error, dos_function::seek, place);
 }
 
 bool read_io_sys_byte(uint8_t& byte, failure_place place) {
     dos_result read = dos_read(io_sys_handle, span_of(byte_buffer));
     if (!read.ok())
-        end_with_failure(failure_kind::dos_refusal, read.error, dos_function::read, place);
+        end_with_refusal(read.error, dos_function::read, place);
     if (read.value == 0)
         return false;
     byte = static_cast<uint8_t>(byte_buffer.bytes[0]);
@@ -83,17 +82,17 @@ void write_io_sys_pair(uint8_t first, uint8_t second, failure_place place) {
     pair_buffer.bytes[1] = static_cast<char>(second);
     dos_result written = dos_write(io_sys_handle, span_of(pair_buffer));
     if (!written.ok())
-        end_with_failure(failure_kind::dos_refusal, written.error, dos_function::write, place);
+        end_with_refusal(written.error, dos_function::write, place);
     if (written.value == 0)
-        end_with_failure(failure_kind::disc_full, dos_ok, dos_function::write, place);
+        end_with_file_error(file_error::disc_full, place);
     if (written.value < pair_buffer.size)
-        end_with_failure(failure_kind::disc_write_error, dos_ok, dos_function::write, place);
+        end_with_file_error(file_error::disc_write_error, place);
 }
 
 void close_io_sys(failure_place place) {
     dos_result closed = dos_close(io_sys_handle);
     if (!closed.ok())
-        end_with_failure(failure_kind::dos_refusal, closed.error, dos_function::close, place);
+        end_with_refusal(closed.error, dos_function::close, place);
 }
 
 void delete_io_sys() {

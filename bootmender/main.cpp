@@ -67,21 +67,33 @@ int program_main(int, char**) {
     if (read_dos_version().major < 2)
         refuse_dos_1();
 
+    // 1. The banner, 2. the running version, 3. its line, 4. the drive line.
     write_banner();
-    running_version_number = get_dos_version_number();
-    write_version_line(running_version_number);
+    const int32_t version_number = get_dos_version_number();
+    write_version_line(version_number);
     write_drive_line(get_current_drive_letter());
+
+    // 5. IO.SYS made writable, 6. opened, or created where it is missing.
     set_file_attributes(io_sys_name.bytes, no_attributes);
     open_io_sys();
+
+    // 7. An empty IO.SYS is a missing one: reported, and deleted again.
     if (io_sys_is_empty()) {
         write_missing_file_report();
         close_io_sys(failure_place::closing_empty_file);
         delete_io_sys();
         return 0;
     }
+
+    // 8. The identification pass, which patches a recognised file, 9. or the report that
+    // none was recognised.
     if (!identify_and_patch())
-        write_not_identified_report(running_version_number);
+        write_not_identified_report(version_number);
+
+    // 10. IO.SYS closed, 11. and read-only, hidden and system again.
     close_io_sys(failure_place::closing);
     set_file_attributes(io_sys_name.bytes, system_file_attributes);
+
+    // 12. The start-up code flushes standard output on the way out.
     return 0;
 }

@@ -15,6 +15,8 @@ struct fault_plan {
     bool read = false;
     int log = -1;
     unsigned long fail_call = 0; // 0: none
+    // A second call that fails in the same way; 0: none.
+    unsigned long fail_again = 0;
     bool with_error = false;
     uint16_t error = 0;
     bool short_write = false;
@@ -52,6 +54,7 @@ void read_plan() {
     }
     bool present = false;
     plan.fail_call = number_setting("MSDOS_FAIL_CALL", 1UL << 30, present);
+    plan.fail_again = number_setting("MSDOS_FAIL_AGAIN", 1UL << 30, present);
     plan.error = static_cast<uint16_t>(number_setting("MSDOS_FAIL_ERROR", 0xFFFF, plan.with_error));
     plan.write_count =
         static_cast<uint16_t>(number_setting("MSDOS_FAIL_WRITE", 0xFFFF, plan.short_write));
@@ -74,7 +77,7 @@ bool inject_fault(dos_registers& r) {
         read_plan();
     ++plan.calls;
     log_call(r);
-    if (plan.calls != plan.fail_call)
+    if (plan.calls != plan.fail_call && plan.calls != plan.fail_again)
         return false;
     if (plan.with_error) {
         r.carry = true;

@@ -97,14 +97,13 @@ text_stream& begin_report() {
     return err;
 }
 
-// The file's name, and the last line: the kind of failure and where it arose.
-void end_report(text_stream& err, const char* kind, failure_place place) {
+// The file's name, and the last line up to its end: the kind of failure and where it arose.
+void name_kind_and_place(text_stream& err, const char* kind, failure_place place) {
     put_string(err, io_sys_name.bytes);
     put_string(err, "\n");
     put_string(err, kind);
     put_string(err, " while ");
     put_string(err, place_text(place));
-    put_string(err, ".\n");
 }
 
 // The code in two characters, a blank standing for a missing tens digit.
@@ -129,7 +128,16 @@ void report_refusal(dos_error code, uint8_t function, failure_place place) {
         put_string(err, name);
     }
     put_string(err, "\n\n");
-    end_report(err, refusal_kind, place);
+    name_kind_and_place(err, refusal_kind, place);
+    put_string(err, ".\n");
+}
+
+// The line that explains the file error, the file's name and the last line up to its end.
+void put_file_error(text_stream& err, file_error error, failure_place place) {
+    const file_error_wording& words = wording_of(error);
+    put_string(err, words.explanation);
+    put_string(err, "\n");
+    name_kind_and_place(err, words.kind != nullptr ? words.kind : words.explanation, place);
 }
 
 [[noreturn]] void end_run() {
@@ -145,11 +153,18 @@ void end_with_refusal(dos_error code, uint8_t function, failure_place place) {
 }
 
 void end_with_file_error(file_error error, failure_place place) {
-    const file_error_wording& words = wording_of(error);
     text_stream& err = begin_report();
-    put_string(err, words.explanation);
-    put_string(err, "\n");
-    end_report(err, words.kind != nullptr ? words.kind : words.explanation, place);
+    put_file_error(err, error, place);
+    put_string(err, ".\n");
+    end_run();
+}
+
+void end_half_patched(int32_t offset) {
+    text_stream& err = begin_report();
+    put_file_error(err, file_error::disc_write_error, failure_place::writing_patch);
+    put_string(err, "; IO.SYS may be half patched at ");
+    put_hex_upper(err, static_cast<uint32_t>(offset), 4);
+    put_string(err, "h.\n");
     end_run();
 }
 

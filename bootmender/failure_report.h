@@ -35,6 +35,11 @@ enum class failure_place {
 // Reports the file error and ends the run with status 255.
 [[noreturn]] void end_with_file_error(file_error error, failure_place place);
 
+// Reports a write of the patch that took its first byte alone, after which the pair as it
+// stood could not be written back either: IO.SYS may be half patched at `offset`. Ends the
+// run with status 255.
+[[noreturn]] void end_half_patched(int32_t offset);
+
 // Reports a refused opening or deletion and, where standard input and output are both
 // character devices, asks whether to go on. Gives when the user answers Y; ends the run with
 // status 255 after N, at the end of input, or where it cannot ask.

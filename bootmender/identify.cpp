@@ -57,10 +57,15 @@ void warn_on_release_mismatch(int32_t release_version) {
     put_string(out, " ... I'll attempt to patch it anyway.\n");
 }
 
-// Both bytes in one write: the pair lies within one sector, so IO.SYS ends up either
-// unpatched or patched, never with one byte changed.
-void apply_patch() {
-    write_io_sys_pair(unpatched_second, unpatched_first, failure_place::writing_patch);
+// Both bytes in one write, the pair lying within one sector. Should MS-DOS take the first
+// alone, the pair as delivered is written back before the run ends: a half patched pair is
+// one that no later run can identify.
+void apply_patch(int32_t offset) {
+    if (write_io_sys_pair(unpatched_second, unpatched_first, failure_place::writing_patch))
+        return;
+    if (!rewrite_io_sys_pair(offset, unpatched_first, unpatched_second))
+        end_half_patched(offset);
+    end_with_file_error(file_error::disc_write_error, failure_place::writing_patch);
 }
 
 bool try_candidate(int32_t offset, int32_t release_version) {
@@ -71,7 +76,7 @@ bool try_candidate(int32_t offset, int32_t release_version) {
     switch (classify_byte_pair()) {
     case pair_class::unpatched:
         position_io_sys(offset, failure_place::seeking_patch);
-        apply_patch();
+        apply_patch(offset);
         put_string(console_output(), "\n Fixed! \n");
         break;
     case pair_class::patched:

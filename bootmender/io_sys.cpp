@@ -36,6 +36,12 @@ bool io_sys_is_listed() {
         .ok();
 }
 
+dos_result write_pair(uint8_t first, uint8_t second) {
+    pair_buffer.bytes[0] = static_cast<char>(first);
+    pair_buffer.bytes[1] = static_cast<char>(second);
+    return dos_write(io_sys_handle, span_of(pair_buffer));
+}
+
 } // namespace
 
 void open_io_sys() {
@@ -77,16 +83,20 @@ bool read_io_sys_byte(uint8_t& byte, failure_place place) {
     return true;
 }
 
-void write_io_sys_pair(uint8_t first, uint8_t second, failure_place place) {
-    pair_buffer.bytes[0] = static_cast<char>(first);
-    pair_buffer.bytes[1] = static_cast<char>(second);
-    dos_result written = dos_write(io_sys_handle, span_of(pair_buffer));
+bool write_io_sys_pair(uint8_t first, uint8_t second, failure_place place) {
+    dos_result written = write_pair(first, second);
     if (!written.ok())
         end_with_refusal(written.error, dos_function::write, place);
     if (written.value == 0)
         end_with_file_error(file_error::disc_full, place);
-    if (written.value < pair_buffer.size)
-        end_with_file_error(file_error::disc_write_error, place);
+    return written.value == pair_buffer.size;
+}
+
+bool rewrite_io_sys_pair(int32_t offset, uint8_t first, uint8_t second) {
+    if (!dos_seek(io_sys_handle, static_cast<uint32_t>(offset)).ok())
+        return false;
+    dos_result written = write_pair(first, second);
+    return written.ok() && written.value == pair_buffer.size;
 }
 
 void close_io_sys(failure_place place) {

@@ -25,8 +25,13 @@ void position_io_sys(int32_t offset, failure_place place);
 // Reads the byte at the position and moves on by one; false at the end of the file.
 bool read_io_sys_byte(uint8_t& byte, failure_place place);
 
-// Writes two bytes at the position in one request, so that both reach MS-DOS or neither.
-void write_io_sys_pair(uint8_t first, uint8_t second, failure_place place);
+// Writes two bytes at the position in one request. Gives false when MS-DOS took the first
+// byte alone; a refusal, or a write of no byte at all, ends the run.
+bool write_io_sys_pair(uint8_t first, uint8_t second, failure_place place);
+
+// Writes two bytes at `offset` in one request, and reports nothing: gives whether MS-DOS
+// positioned the file and took both. For putting back what a failed write changed.
+bool rewrite_io_sys_pair(int32_t offset, uint8_t first, uint8_t second);
 
 void close_io_sys(failure_place place);
 

@@ -373,13 +373,23 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
         rows.push_back(with_failing_call(s, f.call, f.setting, f.value));
     }
 
-    // MS-DOS took the first byte alone: what it wrote stays.
-    scenario partial = failure_row("disc_write_error", "2.11", unpatched,
-                                   "\r\nDisc write error\r\n\\IO.SYS\r\n"
-                                   "Disc write error while writing the patch to IO.SYS.\r\n");
+    // MS-DOS took the first byte alone: the pair as delivered is written back over it.
+    const std::string write_error = "\r\nDisc write error\r\n\\IO.SYS\r\n"
+                                    "Disc write error while writing the patch to IO.SYS";
+    scenario partial = failure_row("disc_write_error", "2.11", unpatched, write_error + ".\r\n");
     partial.expected_output += warning("2.05");
-    partial.expected_files = {io_sys(image({{offset_205, 0xAC, 0xAC}}), 0x00)};
     rows.push_back(with_failing_call(partial, 10, "MSDOS_FAIL_WRITE", "1"));
+
+    // The write-back is cut short too, as the write of the pair was: the report names the
+    // candidate that may be left half patched. With the 3.10 file under 3.10, call 16 writes
+    // the pair, 17 positions at it again and 18 writes it back.
+    std::string unpatched_310 = image({unpatched_at(offset_310)});
+    scenario cut_again =
+        failure_row("disc_write_error_and_the_write_back_cut_short", "3.10", unpatched_310,
+                    write_error + "; IO.SYS may be half patched at 1469h.\r\n");
+    cut_again = with_failing_call(cut_again, 16, "MSDOS_FAIL_WRITE", "1");
+    cut_again.environment.push_back({"MSDOS_FAIL_AGAIN", "18"});
+    rows.push_back(cut_again);
 
     // The patch is in place, but the run ends before the attributes are set again.
     scenario closing = failure_row("refused_close", "2.11", unpatched,
@@ -403,11 +413,10 @@ void add_failures_of_the_opening(std::vector<scenario>& rows) {
                                       refusal(" 1", "3D Open", "opening IO.SYS")),
                           4, "MSDOS_FAIL_ERROR", "1"));
     // Creating the file would empty it: an IO.SYS that is there is never created over.
-    rows.push_back(
-        with_failing_call(failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11",
-                                      unpatched,
-                                      refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
-                          4, "MSDOS_FAIL_ERROR", "2"));
+    rows.push_back(with_failing_call(
+        failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11", unpatched,
+                    refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
+        4, "MSDOS_FAIL_ERROR", "2"));
 }
 
 // Where IO.SYS is missing, a directory search confirms it (calls 5 and 6) and 3Ch creates it

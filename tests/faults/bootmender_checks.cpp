@@ -1,8 +1,8 @@
 // bootmender after a fault: it never crashes; IO.SYS is byte for byte as before or exactly
-// patched (half patched only where the injected short write of the pair itself left it so);
-// a refusal of a file operation is reported in the failure report's form, naming the error
-// code and the function, and ends the run with status 255; and the attributes are those that
-// the run's last successful change of them gave: 00h after a failure report, 07h at the end.
+// patched, whatever the fault, a write of the pair cut short included; a refusal of a file
+// operation is reported in the failure report's form, naming the error code and the function, and
+// ends the run with status 255; and the attributes are those that the run's last successful change
+// of them gave: 00h after a failure report, 07h at the end.
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -86,33 +86,18 @@ std::vector<int> attribute_changes(const std::vector<dos_call>& calls) {
     return numbers;
 }
 
-// IO.SYS with the first byte of its patch alone written.
-std::string half_patched(const std::string& before, const std::string& patched) {
-    std::string half = before;
-    for (size_t i = 0; i < half.size() && i < patched.size(); ++i)
-        if (half[i] != patched[i]) {
-            half[i] = patched[i];
-            break;
-        }
-    return half;
-}
-
 void check_io_sys(const baseline& base, const faulted_run& run, const std::string& path,
                   std::vector<std::string>& problems) {
     const fault& f = run.injected;
     const drive_file* now = find_file(run.got.files, path);
     const drive_file* was = find_file(base.swept.before, path);
     const drive_file* patched = find_file(base.result.files, path);
-    size_t at = index_of(run.calls, f.call.number);
     bool failed = run.got.status == 255;
 
     bool as_before_or_patched = same_file(now, was) || same_file(now, patched);
     // Created where it was missing, and the run ended before it could delete it again.
     bool left_created = was == nullptr && now != nullptr && now->bytes.empty() && failed;
-    bool cut_by_the_fault = now != nullptr && was != nullptr && patched != nullptr &&
-                            f.short_write && f.value == 1 && is_pair_write(run.calls, at) &&
-                            now->bytes == half_patched(was->bytes, patched->bytes);
-    if (!as_before_or_patched && !left_created && !cut_by_the_fault) {
+    if (!as_before_or_patched && !left_created) {
         problems.push_back("IO.SYS is neither as before nor patched");
         return;
     }
@@ -170,9 +155,8 @@ std::vector<std::string> bootmender_problems(const baseline& base, const faulted
     bool io_sys_there = false;
     for (const drive_file& file : base.swept.before)
         io_sys_there = io_sys_there || (is_io_sys(file.path) && !file.folder);
-    bool retried_or_created =
-        function == 0x3D &&
-        ((f.value == 2 && !io_sys_there) || (f.value == 1 && f.call.subfunction == 0x42));
+    bool retried_or_created = function == 0x3D && ((f.value == 2 && !io_sys_there) ||
+                                                   (f.value == 1 && f.call.subfunction == 0x42));
     std::string due;
     if (f.short_write && !console_write)
         due =

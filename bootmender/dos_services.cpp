@@ -2,6 +2,7 @@
 
 #include "data_segment.h"
 #include "int21.h"
+#include "text_stream.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ char get_current_drive_letter() {
 }
 
 void set_file_attributes(const char* name, uint8_t attributes) {
+    // The lines written so far go out first, in step order, as before any file operation.
+    flush(console_output());
     int length = 0;
     for (; length < longest_name && name[length] != '\0'; ++length)
         name_copy.bytes[length] = name[length];

@@ -2,6 +2,7 @@
 
 #include "dos_calls.h"
 #include "dos_services.h"
+#include "text_stream.h"
 
 DOS_DATA dos_buffer<8> io_sys_name = {"\\IO.SYS"};
 
@@ -36,6 +37,13 @@ bool io_sys_is_listed() {
         .ok();
 }
 
+// Each operation on IO.SYS first writes out what the run has said so far, so that the lines
+// reach standard output in step order whatever it is, ahead of anything that MS-DOS may ask
+// about the disk.
+void write_out_console() {
+    flush(console_output());
+}
+
 dos_result write_pair(uint8_t first, uint8_t second) {
     pair_buffer.bytes[0] = static_cast<char>(first);
     pair_buffer.bytes[1] = static_cast<char>(second);
@@ -45,6 +53,7 @@ dos_result write_pair(uint8_t first, uint8_t second) {
 } // namespace
 
 void open_io_sys() {
+    write_out_console();
     for (;;) {
         dos_result opened = open_for_reading_and_writing();
         if (opened.error == dos_file_not_found && !io_sys_is_listed()) {
@@ -68,12 +77,14 @@ bool io_sys_is_empty() {
 }
 
 void position_io_sys(int32_t offset, failure_place place) {
+    write_out_console();
     dos_result moved = dos_seek(io_sys_handle, static_cast<uint32_t>(offset));
     if (!moved.ok())
         end_with_refusal(moved.error, dos_function::seek, place);
 }
 
 bool read_io_sys_byte(uint8_t& byte, failure_place place) {
+    write_out_console();
     dos_result read = dos_read(io_sys_handle, span_of(byte_buffer));
     if (!read.ok())
         end_with_refusal(read.error, dos_function::read, place);
@@ -84,6 +95,7 @@ bool read_io_sys_byte(uint8_t& byte, failure_place place) {
 }
 
 bool write_io_sys_pair(uint8_t first, uint8_t second, failure_place place) {
+    write_out_console();
     dos_result written = write_pair(first, second);
     if (!written.ok())
         end_with_refusal(written.error, dos_function::write, place);
@@ -93,6 +105,7 @@ bool write_io_sys_pair(uint8_t first, uint8_t second, failure_place place) {
 }
 
 bool rewrite_io_sys_pair(int32_t offset, uint8_t first, uint8_t second) {
+    write_out_console();
     if (!dos_seek(io_sys_handle, static_cast<uint32_t>(offset)).ok())
         return false;
     dos_result written = write_pair(first, second);
@@ -100,12 +113,14 @@ bool rewrite_io_sys_pair(int32_t offset, uint8_t first, uint8_t second) {
 }
 
 void close_io_sys(failure_place place) {
+    write_out_console();
     dos_result closed = dos_close(io_sys_handle);
     if (!closed.ok())
         end_with_refusal(closed.error, dos_function::close, place);
 }
 
 void delete_io_sys() {
+    write_out_console();
     dos_result removed = dos_remove(name_of(io_sys_name.bytes));
     if (!removed.ok())
         report_refusal_and_ask(removed.error, dos_function::remove,

@@ -1,8 +1,8 @@
 // bootmender after a fault: it never crashes; IO.SYS is byte for byte as before or exactly
 // patched, whatever the fault, a write of the pair cut short included; a refusal of a file
-// operation is reported in the failure report's form, naming the error code and the function, and
-// ends the run with status 255; and the attributes are those that the run's last successful change
-// of them gave: 00h after a failure report, 07h at the end.
+// operation is reported in the failure report's form, naming the error code and the
+// function, and ends the run with status 255; and the attributes are those that the run's
+// last successful change of them gave: 00h after a failure report, 07h at the end.
 #include <cctype>
 #include <cstdio>
 #include <string_view>

@@ -1,7 +1,8 @@
 // IO.SYS in the root directory of the current drive: the one file the patcher works on, and
-// the operations on it. None of them gives an error back: a failure is reported
-// (failure_report.h) and ends the run, except that the run may go on after a refused opening
-// or deletion when the user answers Y. Each writes out what standard output holds first.
+// the operations on it. Apart from the writes of the pair, which say whether MS-DOS took both
+// bytes, none of them gives an error back: a failure is reported (failure_report.h) and ends
+// the run, except that the run may go on after a refused opening or deletion when the user
+// answers Y. Each writes out what standard output holds first.
 #pragma once
 
 #include <cstdint>

@@ -18,18 +18,16 @@ class file_bytes {
         : volume_(volume), p_(volume.parameters), node_(node), sector_(p_.sector_size) {}
 
     dos_error read(uint64_t offset, uint8_t* out, size_t count) {
-        return each_piece(
-            offset, count,
-            [&](uint32_t sector, uint32_t skip, size_t n) {
-                if (skip == 0 && n % p_.sector_size == 0)
-                    return volume_.sectors->read(sector, static_cast<uint32_t>(n / p_.sector_size),
-                                                 out);
-                if (dos_error e = volume_.sectors->read(sector, 1, sector_.data()); e != dos_ok)
-                    return e;
-                std::memcpy(out, sector_.data() + skip, n);
-                return dos_ok;
-            },
-            out);
+        return each_piece(offset, count, [&](uint32_t sector, uint32_t skip, size_t n) {
+            uint8_t* to = out;
+            out += n;
+            if (skip == 0 && n % p_.sector_size == 0)
+                return volume_.sectors->read(sector, static_cast<uint32_t>(n / p_.sector_size), to);
+            if (dos_error e = volume_.sectors->read(sector, 1, sector_.data()); e != dos_ok)
+                return e;
+            std::memcpy(to, sector_.data() + skip, n);
+            return dos_ok;
+        });
     }
 
     // `in` nullptr writes zeros.
@@ -38,33 +36,28 @@ class file_bytes {
         if (in == nullptr)
             zeros.assign(p_.cluster_size, 0);
         uint64_t at = offset;
-        return each_piece(
-            offset, count,
-            [&](uint32_t sector, uint32_t skip, size_t n) {
-                const uint8_t* from = in != nullptr ? in + (at - offset) : zeros.data();
-                uint64_t sector_start = at - skip;
-                at += n;
-                if (skip == 0 && n % p_.sector_size == 0)
-                    return volume_.sectors->write(sector, static_cast<uint32_t>(n / p_.sector_size),
-                                                  from);
-                if (sector_start >= fresh) {
-                    std::fill(sector_.begin(), sector_.end(), 0);
-                } else if (dos_error e = volume_.sectors->read(sector, 1, sector_.data());
-                           e != dos_ok) {
-                    return e;
-                }
-                std::memcpy(sector_.data() + skip, from, n);
-                return volume_.sectors->write(sector, 1, sector_.data());
-            },
-            nullptr);
+        return each_piece(offset, count, [&](uint32_t sector, uint32_t skip, size_t n) {
+            const uint8_t* from = in != nullptr ? in + (at - offset) : zeros.data();
+            uint64_t sector_start = at - skip;
+            at += n;
+            if (skip == 0 && n % p_.sector_size == 0)
+                return volume_.sectors->write(sector, static_cast<uint32_t>(n / p_.sector_size),
+                                              from);
+            if (sector_start >= fresh) {
+                std::fill(sector_.begin(), sector_.end(), 0);
+            } else if (dos_error e = volume_.sectors->read(sector, 1, sector_.data());
+                       e != dos_ok) {
+                return e;
+            }
+            std::memcpy(sector_.data() + skip, from, n);
+            return volume_.sectors->write(sector, 1, sector_.data());
+        });
     }
 
   private:
     // Calls `piece(first_sector, skip, length)` for each run inside one cluster: either whole
-    // sectors, or a part of one sector that begins `skip` bytes into it. `out` advances by the
-    // length of each piece.
-    template <typename Piece>
-    dos_error each_piece(uint64_t offset, size_t count, Piece piece, uint8_t* out) {
+    // sectors, or a part of one sector that begins `skip` bytes into it.
+    template <typename Piece> dos_error each_piece(uint64_t offset, size_t count, Piece piece) {
         while (count > 0) {
             uint64_t index = offset / p_.cluster_size;
             if (index >= node_.clusters.size())
@@ -83,8 +76,6 @@ class file_bytes {
                 return e;
             offset += n;
             count -= n;
-            if (out != nullptr)
-                out += n;
         }
         return dos_ok;
     }

@@ -58,7 +58,7 @@ void write_bytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string quoted(const std::string& text) {
+std::string shell_quoted(const std::string& text) {
     std::string q = "'";
     for (char c : text)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -74,14 +74,14 @@ scratch_image::scratch_image(const image_kind& kind) : kind_(kind) {
     path_ = folder_ + "/disk.img";
     std::string made;
     if (kind.partition_start == 0) {
-        made = "mkfs.fat -C " + std::string(kind.mkfs_options) + " " + quoted(path_) + " " +
+        made = "mkfs.fat -C " + std::string(kind.mkfs_options) + " " + shell_quoted(path_) + " " +
                std::to_string(kind.kilobytes);
     } else {
         made =
             "truncate -s " +
             std::to_string(uint64_t{kind.partition_start} * 512 + uint64_t{kind.kilobytes} * 1024) +
-            " " + quoted(path_) + " && mkfs.fat " + kind.mkfs_options +
-            " --offset=" + std::to_string(kind.partition_start) + " " + quoted(path_) + " " +
+            " " + shell_quoted(path_) + " && mkfs.fat " + kind.mkfs_options +
+            " --offset=" + std::to_string(kind.partition_start) + " " + shell_quoted(path_) + " " +
             std::to_string(kind.kilobytes);
     }
     tool_result r = run_tool(made);
@@ -107,14 +107,14 @@ scratch_image::scratch_image(const image_kind& kind) : kind_(kind) {
 }
 
 scratch_image::~scratch_image() {
-    run_tool("chattr -i " + quoted(path_) + " >/dev/null; rm -rf " + quoted(folder_));
+    run_tool("chattr -i " + shell_quoted(path_) + " >/dev/null; rm -rf " + shell_quoted(folder_));
 }
 
 std::string scratch_image::mtools_image() const {
     std::string image = path_;
     if (kind_.partition_start != 0)
         image += "@@" + std::to_string(volume_offset());
-    return "-i " + quoted(image);
+    return "-i " + shell_quoted(image);
 }
 
 tool_result scratch_image::mtools(const std::string& command, const std::string& arguments) const {
@@ -124,7 +124,7 @@ tool_result scratch_image::mtools(const std::string& command, const std::string&
 void scratch_image::put(const std::string& dos_name, const std::string& bytes) const {
     std::string host = folder_ + "/put.bin";
     write_bytes(host, bytes);
-    tool_result r = mtools("mcopy -o", quoted(host) + " " + quoted(dos_name));
+    tool_result r = mtools("mcopy -o", shell_quoted(host) + " " + shell_quoted(dos_name));
     if (r.status != 0)
         throw std::runtime_error("mcopy failed: " + r.output);
 }
@@ -132,7 +132,7 @@ void scratch_image::put(const std::string& dos_name, const std::string& bytes) c
 std::string scratch_image::contents(const std::string& dos_name) const {
     std::string host = folder_ + "/got.bin";
     std::remove(host.c_str());
-    tool_result r = mtools("mcopy -n", quoted(dos_name) + " " + quoted(host));
+    tool_result r = mtools("mcopy -n", shell_quoted(dos_name) + " " + shell_quoted(host));
     if (r.status != 0)
         return "(mcopy failed: " + r.output + ")";
     return read_bytes(host);
@@ -149,24 +149,24 @@ std::string trimmed(const std::string& text) {
 } // namespace
 
 std::string scratch_image::attributes(const std::string& dos_name) const {
-    std::string out = mtools("mattrib", quoted(dos_name)).output;
+    std::string out = mtools("mattrib", shell_quoted(dos_name)).output;
     size_t colon = out.find("::");
     return trimmed(out.substr(0, colon));
 }
 
 std::string scratch_image::clusters(const std::string& dos_name) const {
-    std::string out = mtools("mshowfat", quoted(dos_name)).output;
+    std::string out = mtools("mshowfat", shell_quoted(dos_name)).output;
     size_t at = out.find('<');
     return at == std::string::npos ? out : trimmed(out.substr(at));
 }
 
 std::string scratch_image::fsck_report() const {
-    std::string target = quoted(path_);
+    std::string target = shell_quoted(path_);
     if (kind_.partition_start != 0) {
         std::string volume = folder_ + "/volume.img";
-        run_tool("dd if=" + target + " of=" + quoted(volume) +
+        run_tool("dd if=" + target + " of=" + shell_quoted(volume) +
                  " bs=512 skip=" + std::to_string(kind_.partition_start) + " status=none");
-        target = quoted(volume);
+        target = shell_quoted(volume);
     }
     tool_result r = run_tool("fsck.fat -n " + target);
     return r.status == 0 ? "" : r.output;

@@ -35,7 +35,7 @@ std::string read_bytes(const std::string& path);
 std::string read_bytes(const std::string& path, uint64_t offset, size_t count);
 uint64_t size_of_file(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
-std::string quoted(const std::string& text);
+std::string shell_quoted(const std::string& text);
 
 // The stamp that the tests' clock gives: 3 February 2001, 04:05:06.
 constexpr dos_file_time test_stamp{4 << 11 | 5 << 5 | 3, 21 << 9 | 2 << 5 | 3};

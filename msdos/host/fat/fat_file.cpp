@@ -146,7 +146,7 @@ dos_file_time file::stamp() const {
 
 dos_error file::read(uint8_t* bytes, size_t count, size_t& done) {
     done = 0;
-    if (!readable_ || node_->removed)
+    if (!readable_)
         return dos_access_denied;
     if (position_ >= node_->entry.size)
         return dos_ok;
@@ -160,7 +160,7 @@ dos_error file::read(uint8_t* bytes, size_t count, size_t& done) {
 
 dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
     done = 0;
-    if (!writable_ || node_->removed || volume_->image->read_only())
+    if (!writable_ || volume_->image->read_only())
         return dos_access_denied;
     file_node& node = *node_;
     const volume_parameters& p = volume_->parameters;
@@ -210,7 +210,7 @@ dos_error file::close() {
         return dos_invalid_handle;
     closed_ = true;
     file_node& node = *node_;
-    if (node.removed || (!node.written && !node.stamp_set))
+    if (!node.written && !node.stamp_set)
         return dos_ok;
     if (node.written) {
         node.entry.attributes |= attribute::archive;

@@ -140,6 +140,8 @@ std::unique_ptr<volume> volume::mount(const std::string& path, std::function<dos
         return nullptr;
     }
     v->clock = std::move(clock);
+    if (!v->clock)
+        v->clock = [] { return dos_file_time{0, 1 << 5 | 1}; }; // 1 January 1980
     return std::unique_ptr<volume>(new volume(std::move(v)));
 }
 

@@ -27,7 +27,6 @@ struct file_node {
     std::vector<uint32_t> clusters;
     bool written = false;   // the archive bit, size, date and time are stored at close
     bool stamp_set = false; // a date and time were given: close keeps them
-    bool removed = false;
 };
 
 struct volume_state {

@@ -25,3 +25,5 @@ need_packages() {
 
 build_packages=(cmake:cmake g++:g++ ninja:ninja-build
                 /usr/include/gtest/gtest.h:libgtest-dev)
+# The tools that make and judge the disk images of the FAT tests.
+image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools)

@@ -1,0 +1,231 @@
+#include "fat/directory.h"
+
+#include <cstring>
+
+namespace fat {
+
+namespace {
+
+uint16_t word_at(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+void put_word(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint8_t upper(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+bool allowed_in_name(uint8_t c) {
+    return c > 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+// One part of a name (up to `room` bytes) into `out`, padded with spaces.
+bool put_part(const std::string& part, size_t room, bool wildcards, uint8_t* out) {
+    std::memset(out, ' ', room);
+    size_t n = 0;
+    for (char ch : part) {
+        auto c = static_cast<uint8_t>(ch);
+        if (wildcards && c == '*') {
+            for (; n < room; ++n)
+                out[n] = '?';
+            return true;
+        }
+        if (n == room || !(allowed_in_name(c) || (wildcards && c == '?')))
+            return false;
+        out[n++] = upper(c);
+    }
+    return true;
+}
+
+} // namespace
+
+dir_entry decode_entry(const uint8_t* raw) {
+    dir_entry e;
+    std::memcpy(e.name, raw, 11);
+    e.attributes = raw[11];
+    e.time = word_at(raw + 22);
+    e.date = word_at(raw + 24);
+    e.first_cluster = word_at(raw + 26);
+    e.size = word_at(raw + 28) | uint32_t{word_at(raw + 30)} << 16;
+    return e;
+}
+
+dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& e) {
+    std::vector<uint8_t> sector(sectors.sector_size());
+    if (place.offset + entry_size > sector.size())
+        return dos_general_failure;
+    if (dos_error error = sectors.read(place.sector, 1, sector.data()); error != dos_ok)
+        return error;
+    uint8_t* raw = sector.data() + place.offset;
+    std::memcpy(raw, e.name, 11);
+    raw[11] = e.attributes;
+    put_word(raw + 22, e.time);
+    put_word(raw + 24, e.date);
+    put_word(raw + 26, e.first_cluster);
+    put_word(raw + 28, e.size & 0xFFFF);
+    put_word(raw + 30, e.size >> 16);
+    return sectors.write(place.sector, 1, sector.data());
+}
+
+bool entry_name_of(const std::string& component, bool wildcards, uint8_t (&name)[11]) {
+    if (component == "." || component == "..") {
+        std::memset(name, ' ', 11);
+        std::memcpy(name, component.data(), component.size());
+        return true;
+    }
+    size_t dot = component.find('.');
+    std::string base = component.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : component.substr(dot + 1);
+    if (base.empty() || !put_part(base, 8, wildcards, name) ||
+        !put_part(extension, 3, wildcards, name + 8))
+        return false;
+    if (name[0] == deleted_mark)
+        name[0] = 0x05;
+    return true;
+}
+
+std::string text_of_entry_name(const uint8_t (&name)[11]) {
+    std::string text;
+    for (int i = 0; i < 8 && name[i] != ' '; ++i)
+        text += static_cast<char>(i == 0 && name[i] == 0x05 ? deleted_mark : name[i]);
+    if (name[8] != ' ') {
+        text += '.';
+        for (int i = 8; i < 11 && name[i] != ' '; ++i)
+            text += static_cast<char>(name[i]);
+    }
+    return text;
+}
+
+bool name_matches(const uint8_t (&pattern)[11], const uint8_t (&name)[11]) {
+    for (int i = 0; i < 11; ++i) {
+        if (pattern[i] != '?' && upper(pattern[i]) != upper(name[i]))
+            return false;
+    }
+    return true;
+}
+
+dos_error directory::open(uint16_t first_cluster) {
+    first_cluster_ = first_cluster;
+    buffered_ = UINT32_MAX;
+    buffer_.resize(volume_.sector_size);
+    sectors_of_directory_.clear();
+    if (first_cluster == 0) {
+        for (uint32_t s = 0; s < volume_.root_sectors; ++s)
+            sectors_of_directory_.push_back(volume_.root_start + s);
+        return dos_ok;
+    }
+    std::vector<uint32_t> clusters;
+    if (dos_error e = table_.chain(first_cluster, clusters); e != dos_ok)
+        return e;
+    for (uint32_t cluster : clusters) {
+        for (uint32_t s = 0; s < volume_.sectors_per_cluster; ++s)
+            sectors_of_directory_.push_back(volume_.first_sector_of(cluster) + s);
+    }
+    return dos_ok;
+}
+
+uint32_t directory::entry_count() const {
+    if (first_cluster_ == 0)
+        return volume_.root_entries;
+    return static_cast<uint32_t>(sectors_of_directory_.size() * (volume_.sector_size / entry_size));
+}
+
+dos_error directory::read(uint32_t index, uint8_t (&raw)[entry_size], entry_place& place) {
+    if (index >= entry_count())
+        return dos_no_more_files;
+    uint32_t per_sector = volume_.sector_size / entry_size;
+    uint32_t sector = sectors_of_directory_[index / per_sector];
+    if (sector != buffered_) {
+        buffered_ = UINT32_MAX;
+        if (dos_error e = sectors_.read(sector, 1, buffer_.data()); e != dos_ok)
+            return e;
+        buffered_ = sector;
+    }
+    place.sector = sector;
+    place.offset = index % per_sector * entry_size;
+    std::memcpy(raw, buffer_.data() + place.offset, entry_size);
+    return dos_ok;
+}
+
+dos_error directory::lookup(const uint8_t (&name)[11], dir_entry& entry, entry_place& place) {
+    uint8_t raw[entry_size];
+    for (uint32_t i = 0;; ++i) {
+        dos_error e = read(i, raw, place);
+        if (e == dos_no_more_files)
+            return dos_file_not_found;
+        if (e != dos_ok)
+            return e;
+        if (raw[0] == 0)
+            return dos_file_not_found;
+        if (raw[0] == deleted_mark || (raw[11] & 0x08) != 0)
+            continue;
+        entry = decode_entry(raw);
+        if (name_matches(name, entry.name))
+            return dos_ok;
+    }
+}
+
+dos_error directory::add(const dir_entry& entry, entry_place& place) {
+    uint8_t raw[entry_size];
+    for (uint32_t i = 0;; ++i) {
+        dos_error e = read(i, raw, place);
+        if (e == dos_no_more_files) {
+            if (first_cluster_ == 0)
+                return dos_access_denied;
+            if (dos_error g = grow(); g != dos_ok)
+                return g;
+            e = read(i, raw, place);
+        }
+        if (e != dos_ok)
+            return e;
+        if (raw[0] == deleted_mark)
+            break;
+        if (raw[0] == 0)
+            return add_at_end(i, entry, place);
+    }
+    buffered_ = UINT32_MAX;
+    return write_entry(sectors_, place, entry);
+}
+
+// Only the first byte of an entry marks the end of a directory, so the slot after a new last
+// entry is given that mark, whatever its other bytes hold.
+dos_error directory::add_at_end(uint32_t index, const dir_entry& entry, entry_place& place) {
+    uint8_t raw[entry_size];
+    entry_place next;
+    dos_error e = read(index + 1, raw, next);
+    buffered_ = UINT32_MAX;
+    if (e == dos_ok && raw[0] != 0) {
+        dir_entry end = decode_entry(raw);
+        end.name[0] = 0;
+        e = write_entry(sectors_, next, end);
+    }
+    if (e != dos_ok && e != dos_no_more_files)
+        return e;
+    return write_entry(sectors_, place, entry);
+}
+
+// A new cluster of zeros (every entry ends the directory) linked at the end of the chain.
+dos_error directory::grow() {
+    uint32_t cluster = 0;
+    if (!table_.allocate(cluster))
+        return dos_access_denied;
+    std::vector<uint8_t> zeros(volume_.cluster_size, 0);
+    dos_error e =
+        sectors_.write(volume_.first_sector_of(cluster), volume_.sectors_per_cluster, zeros.data());
+    if (e != dos_ok) {
+        table_.release(cluster);
+        return e;
+    }
+    uint32_t last_sector = sectors_of_directory_.back();
+    uint32_t last_cluster = (last_sector - volume_.data_start) / volume_.sectors_per_cluster + 2;
+    table_.set_entry(last_cluster, cluster);
+    for (uint32_t s = 0; s < volume_.sectors_per_cluster; ++s)
+        sectors_of_directory_.push_back(volume_.first_sector_of(cluster) + s);
+    return table_.flush();
+}
+
+} // namespace fat

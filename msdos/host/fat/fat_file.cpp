@@ -1,0 +1,230 @@
+#include "fat/fat_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fat/volume_state.h"
+
+namespace fat {
+
+namespace {
+
+// Reads or writes the bytes [offset, offset + count) of a file through its clusters, a cluster
+// at a time. A partial sector is read, changed and written back, except where it lies at or
+// past `fresh`: there the file had no cluster before, and it starts as zeros.
+class file_bytes {
+  public:
+    file_bytes(volume_state& volume, const file_node& node)
+        : volume_(volume), p_(volume.parameters), node_(node), sector_(p_.sector_size) {}
+
+    dos_error read(uint64_t offset, uint8_t* out, size_t count) {
+        return each_piece(offset, count, [&](uint32_t sector, uint32_t skip, size_t n) {
+            uint8_t* to = out;
+            out += n;
+            if (skip == 0 && n % p_.sector_size == 0)
+                return volume_.sectors->read(sector, static_cast<uint32_t>(n / p_.sector_size), to);
+            if (dos_error e = volume_.sectors->read(sector, 1, sector_.data()); e != dos_ok)
+                return e;
+            std::memcpy(to, sector_.data() + skip, n);
+            return dos_ok;
+        });
+    }
+
+    // `in` nullptr writes zeros.
+    dos_error write(uint64_t offset, const uint8_t* in, size_t count, uint64_t fresh) {
+        std::vector<uint8_t> zeros;
+        if (in == nullptr)
+            zeros.assign(p_.cluster_size, 0);
+        uint64_t at = offset;
+        return each_piece(offset, count, [&](uint32_t sector, uint32_t skip, size_t n) {
+            const uint8_t* from = in != nullptr ? in + (at - offset) : zeros.data();
+            uint64_t sector_start = at - skip;
+            at += n;
+            if (skip == 0 && n % p_.sector_size == 0)
+                return volume_.sectors->write(sector, static_cast<uint32_t>(n / p_.sector_size),
+                                              from);
+            if (sector_start >= fresh) {
+                std::fill(sector_.begin(), sector_.end(), 0);
+            } else if (dos_error e = volume_.sectors->read(sector, 1, sector_.data());
+                       e != dos_ok) {
+                return e;
+            }
+            std::memcpy(sector_.data() + skip, from, n);
+            return volume_.sectors->write(sector, 1, sector_.data());
+        });
+    }
+
+  private:
+    // Calls `piece(first_sector, skip, length)` for each run inside one cluster: either whole
+    // sectors, or a part of one sector that begins `skip` bytes into it.
+    template <typename Piece> dos_error each_piece(uint64_t offset, size_t count, Piece piece) {
+        while (count > 0) {
+            uint64_t index = offset / p_.cluster_size;
+            if (index >= node_.clusters.size())
+                return dos_general_failure;
+            uint32_t in_cluster = static_cast<uint32_t>(offset % p_.cluster_size);
+            uint32_t sector =
+                p_.first_sector_of(node_.clusters[index]) + in_cluster / p_.sector_size;
+            uint32_t skip = in_cluster % p_.sector_size;
+            size_t n;
+            if (skip == 0 && count >= p_.sector_size)
+                n = std::min<size_t>(count, p_.cluster_size - in_cluster) / p_.sector_size *
+                    p_.sector_size;
+            else
+                n = std::min<size_t>(count, p_.sector_size - skip);
+            if (dos_error e = piece(sector, skip, n); e != dos_ok)
+                return e;
+            offset += n;
+            count -= n;
+        }
+        return dos_ok;
+    }
+
+    volume_state& volume_;
+    const volume_parameters& p_;
+    const file_node& node_;
+    std::vector<uint8_t> sector_;
+};
+
+// Gives the file clusters until it has `wanted`, linking each at the end of its chain; stops
+// early when the disk is full.
+void grow_chain(volume_state& volume, file_node& node, uint64_t wanted) {
+    while (node.clusters.size() < wanted) {
+        uint32_t cluster = 0;
+        if (!volume.table->allocate(cluster))
+            return;
+        if (node.clusters.empty())
+            node.entry.first_cluster = static_cast<uint16_t>(cluster);
+        else
+            volume.table->set_entry(node.clusters.back(), cluster);
+        node.clusters.push_back(cluster);
+    }
+}
+
+uint64_t clusters_for(uint64_t bytes, uint32_t cluster_size) {
+    return (bytes + cluster_size - 1) / cluster_size;
+}
+
+// Cuts the file to `length` bytes: the entry first, so that an interruption leaves lost
+// clusters rather than an entry that names free ones.
+dos_error cut_file(volume_state& volume, file_node& node, uint32_t length) {
+    uint64_t keep = clusters_for(length, volume.parameters.cluster_size);
+    node.entry.size = length;
+    if (keep >= node.clusters.size())
+        return dos_ok;
+    if (keep == 0)
+        node.entry.first_cluster = 0;
+    if (dos_error e = write_entry(*volume.sectors, node.place, node.entry); e != dos_ok)
+        return e;
+    for (size_t i = keep; i < node.clusters.size(); ++i)
+        volume.table->release(node.clusters[i]);
+    node.clusters.resize(keep);
+    if (keep > 0)
+        volume.table->set_entry(node.clusters.back(), volume.table->end_of_chain());
+    return volume.table->flush();
+}
+
+} // namespace
+
+file::file(std::shared_ptr<volume_state> volume, std::shared_ptr<file_node> node, bool readable,
+           bool writable)
+    : volume_(std::move(volume)), node_(std::move(node)), readable_(readable), writable_(writable) {
+}
+
+file::~file() {
+    if (!closed_)
+        close();
+}
+
+uint32_t file::size() const {
+    return node_->entry.size;
+}
+
+dos_file_time file::stamp() const {
+    return dos_file_time{node_->entry.time, node_->entry.date};
+}
+
+dos_error file::read(uint8_t* bytes, size_t count, size_t& done) {
+    done = 0;
+    if (!readable_)
+        return dos_access_denied;
+    if (position_ >= node_->entry.size)
+        return dos_ok;
+    size_t n = std::min<uint64_t>(count, node_->entry.size - position_);
+    if (dos_error e = file_bytes(*volume_, *node_).read(position_, bytes, n); e != dos_ok)
+        return e;
+    position_ += static_cast<uint32_t>(n);
+    done = n;
+    return dos_ok;
+}
+
+dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
+    done = 0;
+    if (!writable_ || volume_->image->read_only())
+        return dos_access_denied;
+    file_node& node = *node_;
+    const volume_parameters& p = volume_->parameters;
+    uint64_t old_size = node.entry.size;
+    uint64_t end = std::min<uint64_t>(uint64_t{position_} + count, UINT32_MAX);
+    if (count == 0 && position_ < old_size) {
+        node.written = true;
+        return cut_file(*volume_, node, position_);
+    }
+    if (end <= old_size && count == 0)
+        return dos_ok;
+
+    uint64_t fresh = uint64_t{node.clusters.size()} * p.cluster_size;
+    grow_chain(*volume_, node, clusters_for(end, p.cluster_size));
+    uint64_t room = uint64_t{node.clusters.size()} * p.cluster_size;
+    end = std::min(end, room);
+    dos_error e = dos_ok;
+    file_bytes data(*volume_, node);
+    if (position_ > old_size)
+        e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size, fresh);
+    size_t put = end > position_ ? static_cast<size_t>(end - position_) : 0;
+    if (count == 0)
+        put = 0;
+    if (e == dos_ok && put > 0)
+        e = data.write(position_, bytes, put, fresh);
+    if (e == dos_ok) {
+        node.entry.size = static_cast<uint32_t>(std::max(old_size, end));
+        node.written = true;
+        position_ += static_cast<uint32_t>(put);
+        done = put;
+    }
+    dos_error flushed = volume_->table->flush();
+    return e != dos_ok ? e : flushed;
+}
+
+dos_error file::set_stamp(dos_file_time stamp) {
+    if (volume_->image->read_only())
+        return dos_access_denied;
+    node_->entry.time = stamp.time;
+    node_->entry.date = stamp.date;
+    node_->stamp_set = true;
+    return dos_ok;
+}
+
+dos_error file::close() {
+    if (closed_)
+        return dos_invalid_handle;
+    closed_ = true;
+    file_node& node = *node_;
+    if (!node.written && !node.stamp_set)
+        return dos_ok;
+    if (node.written) {
+        node.entry.attributes |= attribute::archive;
+        if (!node.stamp_set) {
+            dos_file_time now = volume_->clock();
+            node.entry.time = now.time;
+            node.entry.date = now.date;
+        }
+    }
+    node.written = false;
+    node.stamp_set = false;
+    dos_error e = write_entry(*volume_->sectors, node.place, node.entry);
+    dos_error flushed = volume_->table->flush();
+    return e != dos_ok ? e : flushed;
+}
+
+} // namespace fat

@@ -1,0 +1,106 @@
+#include "fat/fat_table.h"
+
+namespace fat {
+
+dos_error fat_table::load() {
+    bytes_.assign(size_t{volume_.fat_sectors} * volume_.sector_size, 0);
+    changed_.assign(volume_.fat_sectors, false);
+    lowest_free_ = 2;
+    return sectors_.read(volume_.fat_start, volume_.fat_sectors, bytes_.data());
+}
+
+uint32_t fat_table::entry(uint32_t cluster) const {
+    if (volume_.fat_bits == 16) {
+        size_t at = size_t{cluster} * 2;
+        return uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8;
+    }
+    size_t at = size_t{cluster} * 3 / 2;
+    uint32_t pair = uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8;
+    return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
+}
+
+void fat_table::set_entry(uint32_t cluster, uint32_t value) {
+    if (volume_.fat_bits == 16) {
+        size_t at = size_t{cluster} * 2;
+        bytes_[at] = static_cast<uint8_t>(value);
+        bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
+        mark_changed(static_cast<uint32_t>(at));
+        mark_changed(static_cast<uint32_t>(at + 1));
+    } else {
+        size_t at = size_t{cluster} * 3 / 2;
+        value &= 0xFFF;
+        if (cluster % 2 == 0) {
+            bytes_[at] = static_cast<uint8_t>(value);
+            bytes_[at + 1] = static_cast<uint8_t>((bytes_[at + 1] & 0xF0) | value >> 8);
+        } else {
+            bytes_[at] = static_cast<uint8_t>((bytes_[at] & 0x0F) | (value & 0x0F) << 4);
+            bytes_[at + 1] = static_cast<uint8_t>(value >> 4);
+        }
+        mark_changed(static_cast<uint32_t>(at));
+        mark_changed(static_cast<uint32_t>(at + 1));
+    }
+    if (value == 0 && cluster < lowest_free_)
+        lowest_free_ = cluster;
+}
+
+void fat_table::mark_changed(uint32_t byte) {
+    changed_[byte / volume_.sector_size] = true;
+}
+
+dos_error fat_table::chain(uint32_t first, std::vector<uint32_t>& clusters) const {
+    clusters.clear();
+    uint32_t end_marks = volume_.fat_bits == 12 ? 0xFF8 : 0xFFF8;
+    uint32_t cluster = first;
+    for (;;) {
+        if (!is_data_cluster(cluster) || clusters.size() >= volume_.cluster_count)
+            return dos_general_failure;
+        clusters.push_back(cluster);
+        uint32_t next = entry(cluster);
+        if (next >= end_marks)
+            return dos_ok;
+        cluster = next;
+    }
+}
+
+bool fat_table::allocate(uint32_t& cluster) {
+    for (uint32_t c = lowest_free_; c <= volume_.last_cluster(); ++c) {
+        if (entry(c) == 0) {
+            set_entry(c, end_of_chain());
+            cluster = c;
+            lowest_free_ = c + 1;
+            return true;
+        }
+    }
+    lowest_free_ = volume_.last_cluster() + 1;
+    return false;
+}
+
+void fat_table::release(uint32_t cluster) {
+    if (is_data_cluster(cluster))
+        set_entry(cluster, 0);
+}
+
+uint32_t fat_table::free_clusters() const {
+    uint32_t n = 0;
+    for (uint32_t c = 2; c <= volume_.last_cluster(); ++c)
+        n += entry(c) == 0;
+    return n;
+}
+
+dos_error fat_table::flush() {
+    uint32_t size = volume_.sector_size;
+    for (uint32_t s = 0; s < volume_.fat_sectors; ++s) {
+        if (!changed_[s])
+            continue;
+        for (uint32_t copy = 0; copy < volume_.fat_count; ++copy) {
+            uint32_t sector = volume_.fat_start + copy * volume_.fat_sectors + s;
+            if (dos_error e = sectors_.write(sector, 1, bytes_.data() + size_t{s} * size);
+                e != dos_ok)
+                return e;
+        }
+        changed_[s] = false;
+    }
+    return dos_ok;
+}
+
+} // namespace fat

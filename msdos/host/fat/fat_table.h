@@ -1,0 +1,52 @@
+// The file allocation table, held in memory from the first copy and written back, sector by
+// changed sector, to every copy, so the copies stay equal. Every entry read from it is checked
+// before it is followed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dos_error.h"
+#include "fat/sectors.h"
+#include "fat/volume_parameters.h"
+
+namespace fat {
+
+class fat_table {
+  public:
+    fat_table(sector_io& sectors, const volume_parameters& volume)
+        : sectors_(sectors), volume_(volume) {}
+
+    dos_error load();
+    // The media byte that the first entry begins with.
+    uint8_t media() const { return bytes_.empty() ? 0 : bytes_[0]; }
+
+    uint32_t entry(uint32_t cluster) const;
+    void set_entry(uint32_t cluster, uint32_t value);
+    uint32_t end_of_chain() const { return volume_.fat_bits == 12 ? 0xFFF : 0xFFFF; }
+    bool is_data_cluster(uint32_t cluster) const {
+        return cluster >= 2 && cluster <= volume_.last_cluster();
+    }
+
+    // The clusters of the chain that starts at `first`. A cluster out of range, a free, bad or
+    // reserved entry inside the chain, or a chain longer than the volume (a loop) is damage:
+    // general failure.
+    dos_error chain(uint32_t first, std::vector<uint32_t>& clusters) const;
+    // The lowest free cluster, marked as the end of a chain; false when the disk is full.
+    bool allocate(uint32_t& cluster);
+    void release(uint32_t cluster);
+    uint32_t free_clusters() const;
+
+    // Writes every changed sector to every FAT copy.
+    dos_error flush();
+
+  private:
+    void mark_changed(uint32_t byte);
+    sector_io& sectors_;
+    const volume_parameters& volume_;
+    std::vector<uint8_t> bytes_;
+    std::vector<bool> changed_; // per sector of one copy
+    uint32_t lowest_free_ = 2;  // no free cluster lies below it
+};
+
+} // namespace fat

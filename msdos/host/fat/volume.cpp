@@ -1,0 +1,349 @@
+#include "fat/volume.h"
+
+#include <cstring>
+
+#include "fat/layout.h"
+#include "fat/volume_state.h"
+
+namespace fat {
+
+namespace {
+
+constexpr uint8_t special_attributes = attribute::hidden | attribute::system | attribute::directory;
+constexpr uint8_t long_name_attributes = 0x0F;
+
+// The directory that holds the last component of `path`, resolving `.` and `..` on the way:
+// path not found for a component that is missing or not a directory, or that climbs above the
+// root.
+dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
+    std::vector<uint16_t> trail{0};
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const std::string& part = path[i];
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (trail.size() == 1)
+                return dos_path_not_found;
+            trail.pop_back();
+            continue;
+        }
+        uint8_t name[11];
+        if (!entry_name_of(part, false, name))
+            return dos_path_not_found;
+        if (dos_error e = parent.open(trail.back()); e != dos_ok)
+            return e;
+        dir_entry entry;
+        entry_place place;
+        dos_error e = parent.lookup(name, entry, place);
+        if (e == dos_file_not_found)
+            return dos_path_not_found;
+        if (e != dos_ok)
+            return e;
+        if ((entry.attributes & attribute::directory) == 0)
+            return dos_path_not_found;
+        if (!v.table->is_data_cluster(entry.first_cluster))
+            return dos_general_failure;
+        trail.push_back(entry.first_cluster);
+    }
+    return parent.open(trail.back());
+}
+
+// The entry that `path` names.
+dos_error find_entry(volume_state& v, const dos_path& path, dir_entry& entry, entry_place& place) {
+    if (path.empty())
+        return dos_path_not_found;
+    directory parent(*v.sectors, *v.table, v.parameters);
+    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
+        return e;
+    uint8_t name[11];
+    if (!entry_name_of(path.back(), false, name))
+        return dos_file_not_found;
+    return parent.lookup(name, entry, place);
+}
+
+// The chain of a file's entry, which must hold its size: an entry that points outside the
+// volume, or a chain too short for the size, is damage.
+dos_error chain_of_file(volume_state& v, const dir_entry& entry, std::vector<uint32_t>& clusters) {
+    clusters.clear();
+    if (entry.first_cluster == 0)
+        return entry.size == 0 ? dos_ok : dos_general_failure;
+    if (dos_error e = v.table->chain(entry.first_cluster, clusters); e != dos_ok)
+        return e;
+    if (uint64_t{clusters.size()} * v.parameters.cluster_size < entry.size)
+        return dos_general_failure;
+    return dos_ok;
+}
+
+// The open file at `place`, shared with every other handle on it.
+dos_error node_for(volume_state& v, const dir_entry& entry, const entry_place& place,
+                   std::shared_ptr<file_node>& node) {
+    node = v.open_node(place);
+    if (node != nullptr)
+        return dos_ok;
+    auto fresh = std::make_shared<file_node>();
+    fresh->place = place;
+    fresh->entry = entry;
+    if (dos_error e = chain_of_file(v, entry, fresh->clusters); e != dos_ok)
+        return e;
+    v.open_files[place.key()] = fresh;
+    node = fresh;
+    return dos_ok;
+}
+
+void forget_closed_files(volume_state& v) {
+    for (auto i = v.open_files.begin(); i != v.open_files.end();)
+        i = i->second.expired() ? v.open_files.erase(i) : std::next(i);
+}
+
+found_entry found_of(const dir_entry& entry) {
+    found_entry f;
+    f.name = text_of_entry_name(entry.name);
+    f.attributes = entry.attributes;
+    f.stamp = dos_file_time{entry.time, entry.date};
+    f.size = entry.size;
+    return f;
+}
+
+bool attributes_match(uint8_t wanted, uint8_t has) {
+    if ((has & long_name_attributes) == long_name_attributes)
+        return false;
+    if (wanted == attribute::volume)
+        return (has & attribute::volume) != 0;
+    if ((has & attribute::volume) != 0)
+        return false;
+    return (has & special_attributes & ~wanted) == 0;
+}
+
+} // namespace
+
+std::unique_ptr<volume> volume::mount(const std::string& path, std::function<dos_file_time()> clock,
+                                      std::string& reason) {
+    auto v = std::make_shared<volume_state>();
+    v->image = image_file::open(path, reason);
+    if (v->image == nullptr)
+        return nullptr;
+    volume_location location;
+    if (!find_volume(*v->image, location, reason))
+        return nullptr;
+    v->where = std::move(location.sectors);
+    if (!check_parameters(location.parameters, v->where->sector_count(), v->parameters, reason))
+        return nullptr;
+    const volume_parameters& p = v->parameters;
+    v->sectors = std::make_unique<sector_io>(*v->image, *v->where, p.fat_start, p.total_sectors);
+    v->table = std::make_unique<fat_table>(*v->sectors, p);
+    if (v->table->load() != dos_ok) {
+        reason = "cannot read the FAT";
+        return nullptr;
+    }
+    if (v->table->media() < 0xF0) {
+        reason = "no FAT volume: the FAT does not begin with a media byte";
+        return nullptr;
+    }
+    v->clock = std::move(clock);
+    if (!v->clock)
+        v->clock = [] { return dos_file_time{0, 1 << 5 | 1}; }; // 1 January 1980
+    return std::unique_ptr<volume>(new volume(std::move(v)));
+}
+
+volume::~volume() = default;
+
+bool volume::read_only() const {
+    return state_->image->read_only();
+}
+
+uint32_t volume::free_clusters() const {
+    return state_->table->free_clusters();
+}
+
+uint32_t volume::cluster_size() const {
+    return state_->parameters.cluster_size;
+}
+
+dos_error volume::check_directory(const dos_path& path) {
+    dos_path with_last = path;
+    with_last.push_back(".");
+    directory d(*state_->sectors, *state_->table, state_->parameters);
+    return parent_of(*state_, with_last, d);
+}
+
+dos_error volume::open(const dos_path& path, uint8_t mode, std::unique_ptr<file>& opened) {
+    if (mode > 2)
+        return dos_invalid_access;
+    bool writable = mode != 0;
+    dir_entry entry;
+    entry_place place;
+    if (dos_error e = find_entry(*state_, path, entry, place); e != dos_ok)
+        return e;
+    if ((entry.attributes & (attribute::directory | attribute::volume)) != 0)
+        return dos_access_denied;
+    if (writable && (read_only() || (entry.attributes & attribute::read_only) != 0))
+        return dos_access_denied;
+    forget_closed_files(*state_);
+    std::shared_ptr<file_node> node;
+    if (dos_error e = node_for(*state_, entry, place, node); e != dos_ok)
+        return e;
+    opened = std::make_unique<file>(state_, node, mode != 1, writable);
+    return dos_ok;
+}
+
+dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened) {
+    if (read_only() || (attributes & (attribute::directory | attribute::volume)) != 0)
+        return dos_access_denied;
+    if (path.empty())
+        return dos_path_not_found;
+    volume_state& v = *state_;
+    directory parent(*v.sectors, *v.table, v.parameters);
+    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
+        return e;
+    uint8_t name[11];
+    if (!entry_name_of(path.back(), false, name) || name[0] == '.')
+        return dos_path_not_found;
+    dir_entry entry;
+    entry_place place;
+    dos_error found = parent.lookup(name, entry, place);
+    if (found != dos_ok && found != dos_file_not_found)
+        return found;
+    forget_closed_files(v);
+    std::shared_ptr<file_node> node;
+    std::vector<uint32_t> old_chain;
+    if (found == dos_ok) {
+        if ((entry.attributes &
+             (attribute::directory | attribute::volume | attribute::read_only)) != 0)
+            return dos_access_denied;
+        node = v.open_node(place);
+        if (node != nullptr) {
+            old_chain = std::move(node->clusters);
+            node->clusters.clear();
+        } else if (entry.first_cluster != 0) {
+            if (dos_error e = v.table->chain(entry.first_cluster, old_chain); e != dos_ok)
+                return e;
+        }
+    } else {
+        entry = dir_entry{};
+        std::memcpy(entry.name, name, sizeof name);
+    }
+    dos_file_time now = v.clock();
+    entry.attributes = static_cast<uint8_t>((attributes & 0x27) | attribute::archive);
+    entry.time = now.time;
+    entry.date = now.date;
+    entry.first_cluster = 0;
+    entry.size = 0;
+    // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
+    // that names free ones.
+    dos_error e =
+        found == dos_ok ? write_entry(*v.sectors, place, entry) : parent.add(entry, place);
+    if (e != dos_ok)
+        return e;
+    for (uint32_t cluster : old_chain)
+        v.table->release(cluster);
+    if (dos_error f = v.table->flush(); f != dos_ok)
+        return f;
+    if (node == nullptr) {
+        node = std::make_shared<file_node>();
+        node->place = place;
+        v.open_files[place.key()] = node;
+    }
+    node->entry = entry;
+    opened = std::make_unique<file>(state_, node, true, true);
+    return dos_ok;
+}
+
+dos_error volume::remove(const dos_path& path) {
+    if (read_only())
+        return dos_access_denied;
+    volume_state& v = *state_;
+    dir_entry entry;
+    entry_place place;
+    if (dos_error e = find_entry(v, path, entry, place); e != dos_ok)
+        return e;
+    if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
+        return dos_access_denied;
+    // Removing an open file would leave its handles writing clusters that are free.
+    forget_closed_files(v);
+    if (v.open_node(place) != nullptr)
+        return dos_access_denied;
+    std::vector<uint32_t> chain;
+    if (entry.first_cluster != 0) {
+        if (dos_error e = v.table->chain(entry.first_cluster, chain); e != dos_ok)
+            return e;
+    }
+    entry.name[0] = deleted_mark;
+    if (dos_error e = write_entry(*v.sectors, place, entry); e != dos_ok)
+        return e;
+    for (uint32_t cluster : chain)
+        v.table->release(cluster);
+    return v.table->flush();
+}
+
+dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
+    dir_entry entry;
+    entry_place place;
+    if (dos_error e = find_entry(*state_, path, entry, place); e != dos_ok)
+        return e;
+    attributes = entry.attributes;
+    return dos_ok;
+}
+
+// The directory and volume bits are the entry's kind, not attributes: asking to change them
+// is refused.
+dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
+    if (read_only())
+        return dos_access_denied;
+    volume_state& v = *state_;
+    dir_entry entry;
+    entry_place place;
+    if (dos_error e = find_entry(v, path, entry, place); e != dos_ok)
+        return e;
+    constexpr uint8_t kind = attribute::directory | attribute::volume;
+    if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))
+        return dos_access_denied;
+    entry.attributes = static_cast<uint8_t>((attributes & 0x27) | (entry.attributes & kind));
+    if (auto node = v.open_node(place); node != nullptr)
+        node->entry.attributes = entry.attributes;
+    return write_entry(*v.sectors, place, entry);
+}
+
+dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search& state,
+                             found_entry& found) {
+    if (pattern.empty())
+        return dos_path_not_found;
+    volume_state& v = *state_;
+    directory parent(*v.sectors, *v.table, v.parameters);
+    if (dos_error e = parent_of(v, pattern, parent); e != dos_ok)
+        return e;
+    state = search{};
+    state.directory_cluster = parent.first_cluster();
+    state.attributes = attributes;
+    if (!entry_name_of(pattern.back(), true, state.pattern))
+        return dos_file_not_found;
+    state.next_index = 0;
+    dos_error e = find_next(state, found);
+    bool wildcard = std::memchr(state.pattern, '?', sizeof state.pattern) != nullptr;
+    return e == dos_no_more_files && !wildcard ? dos_file_not_found : e;
+}
+
+dos_error volume::find_next(search& state, found_entry& found) {
+    volume_state& v = *state_;
+    directory d(*v.sectors, *v.table, v.parameters);
+    if (dos_error e = d.open(state.directory_cluster); e != dos_ok)
+        return e;
+    uint8_t raw[entry_size];
+    entry_place place;
+    for (uint32_t i = state.next_index; i < d.entry_count(); ++i) {
+        if (dos_error e = d.read(i, raw, place); e != dos_ok)
+            return e;
+        if (raw[0] == 0)
+            break;
+        dir_entry entry = decode_entry(raw);
+        if (raw[0] == deleted_mark || !attributes_match(state.attributes, entry.attributes) ||
+            !name_matches(state.pattern, entry.name))
+            continue;
+        state.next_index = i + 1;
+        found = found_of(entry);
+        return dos_ok;
+    }
+    state.next_index = d.entry_count();
+    return dos_no_more_files;
+}
+
+} // namespace fat

@@ -1,0 +1,75 @@
+// A FAT12 or FAT16 volume in an image file, mounted: the services of a drive on the file
+// system itself. Paths are the components of a DOS path, already cut at the backslashes and
+// upper-cased ("TMP", "..", "FILE.TXT"), from the root. Every call gives an MS-DOS error code;
+// damage met in the image (a cluster out of range, a chain that loops, an entry that points
+// outside the volume) gives general failure (1Fh) for that call alone. On a read-only image
+// every change is refused with access denied (5).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos_calls.h"
+#include "dos_error.h"
+#include "fat/fat_file.h"
+
+namespace fat {
+
+struct volume_state;
+
+using dos_path = std::vector<std::string>;
+
+// Where a search goes on: small and plain, so that it fits the reserved part of a disk
+// transfer area.
+struct search {
+    uint16_t directory_cluster; // 0 for the root
+    uint8_t attributes;
+    uint8_t pattern[11];
+    uint32_t next_index;
+};
+
+struct found_entry {
+    std::string name; // "NAME.EXT"
+    uint8_t attributes;
+    dos_file_time stamp;
+    uint32_t size;
+};
+
+class volume {
+  public:
+    // Opens and locks the image at `path` and checks its parameters. On failure gives nullptr
+    // and a one-line `reason`, the file untouched. `clock` gives the local date and time that
+    // written files are stamped with.
+    static std::unique_ptr<volume> mount(const std::string& path,
+                                         std::function<dos_file_time()> clock, std::string& reason);
+    ~volume();
+
+    bool read_only() const;
+    uint32_t free_clusters() const;
+    uint32_t cluster_size() const;
+
+    // Whether `path` names a directory (the root when empty): path not found when not.
+    dos_error check_directory(const dos_path& path);
+    // `mode` is MS-DOS's access mode: 0 read, 1 write, 2 both.
+    dos_error open(const dos_path& path, uint8_t mode, std::unique_ptr<file>& opened);
+    // A new empty file, or an existing one emptied (its clusters freed), opened for both.
+    dos_error create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened);
+    dos_error remove(const dos_path& path);
+    dos_error get_attributes(const dos_path& path, uint8_t& attributes);
+    dos_error set_attributes(const dos_path& path, uint8_t attributes);
+    // The last component is a pattern with `?` and `*`. Normal files are always found; hidden,
+    // system and directory entries only when `attributes` holds their bit; the volume label
+    // only when `attributes` is 08h alone, and then nothing else.
+    dos_error find_first(const dos_path& pattern, uint8_t attributes, search& state,
+                         found_entry& found);
+    dos_error find_next(search& state, found_entry& found);
+
+  private:
+    explicit volume(std::shared_ptr<volume_state> state) : state_(std::move(state)) {}
+    std::shared_ptr<volume_state> state_;
+};
+
+} // namespace fat

@@ -1,0 +1,54 @@
+// The numbers that describe a FAT12 or FAT16 volume: as a layout states them (a BIOS parameter
+// block, or a fixed table for disks without one), and as they stand once checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fat {
+
+// As stated, not yet trusted.
+struct stated_parameters {
+    uint32_t bytes_per_sector = 0;
+    uint32_t sectors_per_cluster = 0;
+    uint32_t reserved_sectors = 0;
+    uint32_t fat_count = 0;
+    uint32_t root_entries = 0;
+    uint32_t total_sectors = 0;
+    uint32_t fat_sectors = 0;
+    uint8_t media = 0;
+};
+
+// The BIOS parameter block of a boot sector (at least the first 36 bytes of it).
+stated_parameters parameters_of_boot_sector(const uint8_t* sector);
+
+// Checked: every area lies inside the volume, and the volume inside its `available` sectors.
+struct volume_parameters {
+    uint32_t sector_size;
+    uint32_t sectors_per_cluster;
+    uint32_t cluster_size; // bytes
+    uint32_t fat_start;    // the first FAT's first sector; everything before is reserved
+    uint32_t fat_sectors;
+    uint32_t fat_count;
+    uint32_t root_start;
+    uint32_t root_sectors;
+    uint32_t root_entries;
+    uint32_t data_start; // cluster 2's first sector
+    uint32_t total_sectors;
+    uint32_t cluster_count; // data clusters: 2 to cluster_count + 1
+    unsigned fat_bits;      // 12 or 16
+    uint8_t media;
+
+    uint32_t last_cluster() const { return cluster_count + 1; }
+    uint32_t first_sector_of(uint32_t cluster) const {
+        return data_start + (cluster - 2) * sectors_per_cluster;
+    }
+};
+
+// FAT12 or FAT16 by the number of clusters, as Microsoft defines it; a volume of 65525 clusters
+// or more is FAT32, which is not served. False with a one-line `reason` when the numbers do not
+// add up.
+bool check_parameters(const stated_parameters& stated, uint32_t available, volume_parameters& out,
+                      std::string& reason);
+
+} // namespace fat

@@ -1,0 +1,47 @@
+// What a mounted volume holds, shared by the volume and its open files (an open file keeps
+// the volume alive).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "dos_calls.h"
+#include "fat/directory.h"
+#include "fat/fat_table.h"
+#include "fat/geometry.h"
+#include "fat/image_file.h"
+#include "fat/sectors.h"
+#include "fat/volume_parameters.h"
+
+namespace fat {
+
+using clock_function = std::function<dos_file_time()>;
+
+// One open file, however many handles name it: its entry as it will be written at close, and
+// its chain.
+struct file_node {
+    entry_place place;
+    dir_entry entry;
+    std::vector<uint32_t> clusters;
+    bool written = false;   // the archive bit, size, date and time are stored at close
+    bool stamp_set = false; // a date and time were given: close keeps them
+};
+
+struct volume_state {
+    std::unique_ptr<image_file> image;
+    std::unique_ptr<geometry> where;
+    volume_parameters parameters{};
+    std::unique_ptr<sector_io> sectors;
+    std::unique_ptr<fat_table> table;
+    clock_function clock;
+    std::map<uint64_t, std::weak_ptr<file_node>> open_files;
+
+    std::shared_ptr<file_node> open_node(const entry_place& place) {
+        auto found = open_files.find(place.key());
+        return found == open_files.end() ? nullptr : found->second.lock();
+    }
+};
+
+} // namespace fat

@@ -1,0 +1,35 @@
+// A mounted scratch image for the FAT tests, with the checks that every change must pass.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+#include "fat/volume.h"
+#include "fat_image.h"
+
+// "TMP/A.TXT" as path components.
+fat::dos_path dos_path_of(const std::string& slashed);
+std::string random_bytes(size_t count, unsigned seed);
+
+std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason);
+
+// Writes all of `bytes` at the file's position; fails the test when fewer go.
+void write_all(fat::file& file, const std::string& bytes);
+std::string read_all(fat::file& file);
+
+class fat_volume_test : public testing::TestWithParam<image_kind> {
+  protected:
+    void SetUp() override;
+    // Mounts the image as it is now, keeping what the checks compare with.
+    void mount();
+    void unmount() { volume.reset(); }
+    // fsck.fat calls the image clean, the FAT copies are equal, and the reserved sectors and
+    // the image's size are as they were at mount.
+    void expect_image_sound();
+
+    std::unique_ptr<scratch_image> image;
+    std::unique_ptr<fat::volume> volume;
+    std::string reserved_at_mount;
+    size_t size_at_mount = 0;
+};

@@ -1,0 +1,231 @@
+#include "fat_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+const image_kind image_kinds[7] = {
+    {"diskette_160K", 160, "-F 12 -s 1 -r 64 -R 1 -M 0xFE -g 1/8", 0},
+    {"diskette_360K", 360, "-F 12", 0},
+    {"diskette_720K", 720, "-F 12", 0},
+    {"diskette_1440K", 1440, "-F 12", 0},
+    {"diskette_2880K", 2880, "-F 12", 0},
+    {"volume_16M_FAT16", 16384, "-F 16", 0},
+    {"partition_16M_FAT16", 16384, "-F 16 -h 2048", 2048},
+};
+
+tool_result run_tool(const std::string& command) {
+    std::string line = "PATH=/usr/sbin:/sbin:$PATH MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run " + command);
+    tool_result result{0, ""};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string read_bytes(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+uint64_t size_of_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return static_cast<uint64_t>(in.tellg());
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+scratch_image::scratch_image(const image_kind& kind) : kind_(kind) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/fat_test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder");
+    folder_ = pattern;
+    path_ = folder_ + "/disk.img";
+    std::string made;
+    if (kind.partition_start == 0) {
+        made = "mkfs.fat -C " + std::string(kind.mkfs_options) + " " + shell_quoted(path_) + " " +
+               std::to_string(kind.kilobytes);
+    } else {
+        made =
+            "truncate -s " +
+            std::to_string(uint64_t{kind.partition_start} * 512 + uint64_t{kind.kilobytes} * 1024) +
+            " " + shell_quoted(path_) + " && mkfs.fat " + kind.mkfs_options +
+            " --offset=" + std::to_string(kind.partition_start) + " " + shell_quoted(path_) + " " +
+            std::to_string(kind.kilobytes);
+    }
+    tool_result r = run_tool(made);
+    if (r.status != 0)
+        throw std::runtime_error("mkfs.fat failed: " + r.output);
+    if (kind.partition_start != 0) {
+        // One primary partition of type 06h (FAT16) over the whole volume.
+        std::string mbr(512, '\0');
+        uint32_t start = kind.partition_start;
+        uint32_t count = kind.kilobytes * 2;
+        char* entry = mbr.data() + 0x1BE;
+        entry[0] = '\x80';
+        entry[4] = '\x06';
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = static_cast<char>(start >> (8 * i));
+            entry[12 + i] = static_cast<char>(count >> (8 * i));
+        }
+        mbr[510] = '\x55';
+        mbr[511] = '\xAA';
+        std::fstream f(path_, std::ios::binary | std::ios::in | std::ios::out);
+        f.write(mbr.data(), 512);
+    }
+}
+
+scratch_image::~scratch_image() {
+    run_tool("chattr -i " + shell_quoted(path_) + " >/dev/null; rm -rf " + shell_quoted(folder_));
+}
+
+std::string scratch_image::mtools_image() const {
+    std::string image = path_;
+    if (kind_.partition_start != 0)
+        image += "@@" + std::to_string(volume_offset());
+    return "-i " + shell_quoted(image);
+}
+
+tool_result scratch_image::mtools(const std::string& command, const std::string& arguments) const {
+    return run_tool(command + " " + mtools_image() + " " + arguments);
+}
+
+void scratch_image::put(const std::string& dos_name, const std::string& bytes) const {
+    std::string host = folder_ + "/put.bin";
+    write_bytes(host, bytes);
+    tool_result r = mtools("mcopy -o", shell_quoted(host) + " " + shell_quoted(dos_name));
+    if (r.status != 0)
+        throw std::runtime_error("mcopy failed: " + r.output);
+}
+
+std::string scratch_image::contents(const std::string& dos_name) const {
+    std::string host = folder_ + "/got.bin";
+    std::remove(host.c_str());
+    tool_result r = mtools("mcopy -n", shell_quoted(dos_name) + " " + shell_quoted(host));
+    if (r.status != 0)
+        return "(mcopy failed: " + r.output + ")";
+    return read_bytes(host);
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \n");
+    size_t last = text.find_last_not_of(" \n");
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::string scratch_image::attributes(const std::string& dos_name) const {
+    std::string out = mtools("mattrib", shell_quoted(dos_name)).output;
+    size_t colon = out.find("::");
+    return trimmed(out.substr(0, colon));
+}
+
+std::string scratch_image::clusters(const std::string& dos_name) const {
+    std::string out = mtools("mshowfat", shell_quoted(dos_name)).output;
+    size_t at = out.find('<');
+    return at == std::string::npos ? out : trimmed(out.substr(at));
+}
+
+std::string scratch_image::fsck_report() const {
+    std::string target = shell_quoted(path_);
+    if (kind_.partition_start != 0) {
+        std::string volume = folder_ + "/volume.img";
+        run_tool("dd if=" + target + " of=" + shell_quoted(volume) +
+                 " bs=512 skip=" + std::to_string(kind_.partition_start) + " status=none");
+        target = shell_quoted(volume);
+    }
+    tool_result r = run_tool("fsck.fat -n " + target);
+    return r.status == 0 ? "" : r.output;
+}
+
+uint32_t scratch_image::boot_word(size_t at) const {
+    std::string boot = read_bytes(path_, volume_offset(), 64);
+    return static_cast<uint8_t>(boot[at]) | static_cast<uint8_t>(boot[at + 1]) << 8;
+}
+
+uint32_t scratch_image::sector_size() const {
+    return boot_word(0x0B);
+}
+
+uint32_t scratch_image::reserved_sectors() const {
+    return boot_word(0x0E);
+}
+
+uint32_t scratch_image::fat_count() const {
+    return boot_word(0x10) & 0xFF;
+}
+
+uint32_t scratch_image::fat_sectors() const {
+    return boot_word(0x16);
+}
+
+std::string scratch_image::fat_copy(uint32_t copy) const {
+    uint64_t size = uint64_t{fat_sectors()} * sector_size();
+    uint64_t at =
+        volume_offset() + (reserved_sectors() + uint64_t{copy} * fat_sectors()) * sector_size();
+    return read_bytes(path_, at, size);
+}
+
+std::string scratch_image::reserved_bytes() const {
+    return read_bytes(path_, 0, volume_offset() + reserved_sectors() * sector_size());
+}
+
+void scratch_image::set_fat_entry(uint32_t cluster, uint32_t value, unsigned bits) const {
+    for (uint32_t copy = 0; copy < fat_count(); ++copy) {
+        uint64_t fat = (reserved_sectors() + uint64_t{copy} * fat_sectors()) * sector_size();
+        std::string image = fat_copy(copy);
+        auto byte = [&](uint64_t at) -> char& { return image[at]; };
+        if (bits == 16) {
+            byte(cluster * 2) = static_cast<char>(value);
+            byte(cluster * 2 + 1) = static_cast<char>(value >> 8);
+        } else {
+            uint64_t at = cluster * 3 / 2;
+            uint32_t pair = static_cast<uint8_t>(byte(at)) | static_cast<uint8_t>(byte(at + 1))
+                                                                 << 8;
+            pair = cluster % 2 == 0 ? (pair & 0xF000) | value : (pair & 0x000F) | value << 4;
+            byte(at) = static_cast<char>(pair);
+            byte(at + 1) = static_cast<char>(pair >> 8);
+        }
+        patch(fat, image);
+    }
+}
+
+void scratch_image::patch(uint64_t offset, const std::string& bytes) const {
+    std::fstream f(path_, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(volume_offset() + offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}

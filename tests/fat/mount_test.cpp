@@ -1,0 +1,154 @@
+// Mounting: images that are no FAT volume or whose numbers do not add up are refused with one
+// line and left untouched; a mounted image is locked; an image that may not be written is a
+// write-protected disk.
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+#include "fat_fixture.h"
+
+namespace {
+
+const image_kind& diskette_360K = image_kinds[1];
+
+struct bad_image_case {
+    const char* name;
+    std::function<void(scratch_image&)> damage;
+    const char* reason; // a part of the reason given
+};
+
+std::string boot_byte(uint8_t value) {
+    return std::string(1, static_cast<char>(value));
+}
+
+std::string partition_table(uint8_t type, uint32_t start, uint32_t count) {
+    std::string mbr(512, '\0');
+    mbr[0x1BE + 4] = static_cast<char>(type);
+    for (int i = 0; i < 4; ++i) {
+        mbr[0x1BE + 8 + i] = static_cast<char>(start >> (8 * i));
+        mbr[0x1BE + 12 + i] = static_cast<char>(count >> (8 * i));
+    }
+    mbr[510] = '\x55';
+    mbr[511] = '\xAA';
+    return mbr;
+}
+
+const bad_image_case bad_images[] = {
+    {"empty", [](scratch_image& i) { write_bytes(i.path(), ""); }, "too small to be a disk image"},
+    {"text", [](scratch_image& i) { write_bytes(i.path(), std::string(4096, 'x')); },
+     "no FAT volume: the file begins with neither a boot sector nor a partition table"},
+    {"sector_size_0", [](scratch_image& i) { i.patch(0x0B, std::string(2, '\0')); },
+     "the sector size 0 is not a power of two from 128 to 4096"},
+    {"cluster_of_3_sectors", [](scratch_image& i) { i.patch(0x0D, boot_byte(3)); },
+     "the cluster size of 3 sectors"},
+    {"no_reserved_sector", [](scratch_image& i) { i.patch(0x0E, std::string(2, '\0')); },
+     "no reserved sector"},
+    {"no_fat", [](scratch_image& i) { i.patch(0x10, boot_byte(0)); }, "the number of FATs, 0"},
+    {"fat_too_small", [](scratch_image& i) { i.patch(0x16, boot_byte(1)); },
+     "the FAT is too small for the volume's"},
+    {"bad_media_byte", [](scratch_image& i) { i.patch(0x15, boot_byte(0x12)); },
+     "the media byte is not"},
+    {"fat_without_media_byte", [](scratch_image& i) { i.patch(512, std::string(3, '\0')); },
+     "the FAT does not begin with a media byte"},
+    {"cut_short", [](scratch_image& i) { truncate(i.path().c_str(), 200 * 1024); },
+     "the volume's 720 sectors do not fit in the image file (400 sectors)"},
+    {"linux_partition",
+     [](scratch_image& i) { write_bytes(i.path(), partition_table(0x83, 1, 100)); },
+     "the partition table holds no FAT12 or FAT16 partition"},
+    {"partition_past_the_end",
+     [](scratch_image& i) { write_bytes(i.path(), partition_table(0x06, 100000, 100)); },
+     "the first FAT partition lies outside the image file"},
+    {"fat32",
+     [](scratch_image& i) {
+         ASSERT_EQ(run_tool("rm " + shell_quoted(i.path()) + " && mkfs.fat -C -F 32 -s 1 " +
+                            shell_quoted(i.path()) + " 40000")
+                       .status,
+                   0);
+     },
+     "FAT32"},
+};
+
+TEST(fat_mount, a_bad_image_is_refused_with_a_reason_and_left_untouched) {
+    for (const bad_image_case& c : bad_images) {
+        scratch_image image(diskette_360K);
+        c.damage(image);
+        std::string before = read_bytes(image.path());
+        std::string reason;
+        EXPECT_EQ(mount_image(image.path(), reason), nullptr) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << c.name;
+        EXPECT_TRUE(read_bytes(image.path()) == before) << c.name;
+    }
+}
+
+TEST(fat_mount, a_missing_image_is_refused) {
+    std::string reason;
+    EXPECT_EQ(mount_image("/nonexistent/disk.img", reason), nullptr);
+    EXPECT_EQ(reason, "cannot open the image: No such file or directory");
+}
+
+TEST(fat_mount, a_mounted_image_is_locked_against_a_second_run) {
+    scratch_image image(diskette_360K);
+    std::string reason;
+    auto first = mount_image(image.path(), reason);
+    ASSERT_NE(first, nullptr) << reason;
+    EXPECT_EQ(mount_image(image.path(), reason), nullptr);
+    EXPECT_EQ(reason, "the image is in use by another run");
+    // Another program that takes the lock meets it too.
+    int fd = open(image.path().c_str(), O_RDONLY);
+    EXPECT_NE(run_tool("flock -n " + shell_quoted(image.path()) + " true").status, 0);
+    close(fd);
+    first.reset();
+    EXPECT_NE(mount_image(image.path(), reason), nullptr) << reason;
+}
+
+// The host refuses to open the image for writing: for root only an immutable file does.
+bool forbid_writing(const std::string& path) {
+    if (geteuid() == 0)
+        run_tool("chattr +i " + shell_quoted(path));
+    else
+        chmod(path.c_str(), 0444);
+    int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0)
+        return true;
+    close(fd);
+    return false;
+}
+
+TEST(fat_mount, an_image_that_may_not_be_written_is_write_protected) {
+    scratch_image image(diskette_360K);
+    image.put("::/README.TXT", "read me");
+    if (!forbid_writing(image.path()))
+        GTEST_SKIP() << "cannot make a file that this user may not write";
+    std::string before = read_bytes(image.path());
+    std::string reason;
+    auto volume = mount_image(image.path(), reason);
+    ASSERT_NE(volume, nullptr) << reason;
+    EXPECT_TRUE(volume->read_only());
+    // Readers share the image.
+    EXPECT_NE(mount_image(image.path(), reason), nullptr) << reason;
+
+    fat::dos_path readme = dos_path_of("README.TXT");
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->open(readme, 0, file), dos_ok);
+    EXPECT_EQ(read_all(*file), "read me");
+    size_t done = 1;
+    EXPECT_EQ(file->write(reinterpret_cast<const uint8_t*>("x"), 1, done), dos_access_denied);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(file->set_stamp(test_stamp), dos_access_denied);
+    EXPECT_EQ(file->close(), dos_ok);
+    fat::search state;
+    fat::found_entry found;
+    EXPECT_EQ(volume->find_first(dos_path_of("*.*"), 0, state, found), dos_ok);
+
+    std::unique_ptr<fat::file> refused;
+    EXPECT_EQ(volume->open(readme, 2, refused), dos_access_denied);
+    EXPECT_EQ(volume->create(readme, 0, refused), dos_access_denied);
+    EXPECT_EQ(volume->create(dos_path_of("NEW.TXT"), 0, refused), dos_access_denied);
+    EXPECT_EQ(volume->remove(readme), dos_access_denied);
+    EXPECT_EQ(volume->set_attributes(readme, 0x01), dos_access_denied);
+    volume.reset();
+    EXPECT_TRUE(read_bytes(image.path()) == before);
+}
+
+} // namespace

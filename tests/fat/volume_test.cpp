@@ -1,0 +1,143 @@
+// Files on every kind of image: what mtools wrote reads back, and what we write mtools and
+// fsck.fat accept.
+#include "fat_fixture.h"
+
+namespace {
+
+constexpr uint8_t read_mode = 0;
+constexpr uint8_t read_write_mode = 2;
+
+TEST_P(fat_volume_test, reads_what_mtools_wrote) {
+    std::string data = random_bytes(70000, 1);
+    ASSERT_EQ(image->mtools("mmd", "::/TMP").status, 0);
+    image->put("::/TMP/DATA.BIN", data);
+    mount();
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->open(dos_path_of("TMP/DATA.BIN"), read_mode, file), dos_ok);
+    EXPECT_EQ(file->size(), data.size());
+    EXPECT_TRUE(read_all(*file) == data);
+    // From an odd position, in pieces that cross sector and cluster edges.
+    file->seek(777);
+    std::string pieces;
+    for (;;) {
+        char buffer[1000];
+        size_t done = 0;
+        ASSERT_EQ(file->read(reinterpret_cast<uint8_t*>(buffer), sizeof buffer, done), dos_ok);
+        if (done == 0)
+            break;
+        pieces.append(buffer, done);
+    }
+    EXPECT_TRUE(pieces == data.substr(777));
+    EXPECT_EQ(file->close(), dos_ok);
+}
+
+TEST_P(fat_volume_test, a_created_file_reads_back_through_mtools) {
+    ASSERT_EQ(image->mtools("mmd", "::/TMP").status, 0);
+    mount();
+    std::string data = "hello\r\n" + random_bytes(5000, 2);
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->create(dos_path_of("TMP/NEW.TXT"), 0, file), dos_ok);
+    write_all(*file, data);
+    EXPECT_EQ(file->close(), dos_ok);
+    unmount();
+    EXPECT_TRUE(image->contents("::/TMP/NEW.TXT") == data);
+    EXPECT_EQ(image->attributes("::/TMP/NEW.TXT"), "A");
+    std::string listing = image->mtools("mdir", "::/TMP").output;
+    EXPECT_NE(listing.find("NEW      TXT      5007 2001-02-03   4:05"), std::string::npos)
+        << listing;
+    expect_image_sound();
+}
+
+// IO.SYS must stay where the boot sector finds it.
+TEST_P(fat_volume_test, rewriting_in_place_keeps_the_clusters) {
+    std::string data = random_bytes(20000, 3);
+    image->put("::/IO.SYS", data);
+    ASSERT_EQ(image->mtools("mattrib", "+r +s +h ::/IO.SYS").status, 0);
+    std::string clusters = image->clusters("::/IO.SYS");
+    mount();
+    fat::dos_path io_sys = dos_path_of("IO.SYS");
+    ASSERT_EQ(volume->set_attributes(io_sys, 0), dos_ok);
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->open(io_sys, read_write_mode, file), dos_ok);
+    std::string patch = random_bytes(3000, 4);
+    file->seek(5001);
+    write_all(*file, patch);
+    EXPECT_EQ(file->close(), dos_ok);
+    ASSERT_EQ(volume->set_attributes(io_sys, 0x07), dos_ok);
+    unmount();
+    data.replace(5001, patch.size(), patch);
+    EXPECT_TRUE(image->contents("::/IO.SYS") == data);
+    EXPECT_EQ(image->clusters("::/IO.SYS"), clusters);
+    EXPECT_EQ(image->attributes("::/IO.SYS"), "SHR");
+    expect_image_sound();
+}
+
+TEST_P(fat_volume_test, removing_a_file_frees_its_clusters) {
+    image->put("::/GONE.BIN", random_bytes(9000, 5));
+    image->put("::/KEPT.BIN", random_bytes(100, 6));
+    mount();
+    uint32_t free_before = volume->free_clusters();
+    ASSERT_EQ(volume->remove(dos_path_of("GONE.BIN")), dos_ok);
+    uint32_t cluster = volume->cluster_size();
+    EXPECT_EQ(volume->free_clusters(), free_before + (9000 + cluster - 1) / cluster);
+    EXPECT_EQ(volume->remove(dos_path_of("GONE.BIN")), dos_file_not_found);
+    unmount();
+    EXPECT_NE(image->mtools("mdir", "-a ::/GONE.BIN").status, 0);
+    expect_image_sound();
+}
+
+TEST_P(fat_volume_test, creating_over_a_file_empties_it) {
+    image->put("::/OLD.TXT", random_bytes(10000, 7));
+    mount();
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->create(dos_path_of("OLD.TXT"), 0, file), dos_ok);
+    EXPECT_EQ(file->size(), 0u);
+    write_all(*file, "new");
+    EXPECT_EQ(file->close(), dos_ok);
+    unmount();
+    EXPECT_EQ(image->contents("::/OLD.TXT"), "new");
+    expect_image_sound();
+}
+
+// Writing no bytes makes the position the end; writing past the end leaves zeros between.
+TEST_P(fat_volume_test, a_write_sets_the_end_where_it_stops) {
+    mount();
+    std::string data = random_bytes(6000, 8);
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->create(dos_path_of("CUT.BIN"), 0, file), dos_ok);
+    write_all(*file, data);
+    file->seek(100);
+    write_all(*file, "");
+    EXPECT_EQ(file->size(), 100u);
+    file->seek(3000);
+    write_all(*file, "x");
+    EXPECT_EQ(file->close(), dos_ok);
+    unmount();
+    EXPECT_TRUE(image->contents("::/CUT.BIN") ==
+                data.substr(0, 100) + std::string(2900, '\0') + "x");
+    expect_image_sound();
+}
+
+TEST_P(fat_volume_test, a_full_subdirectory_grows_by_a_cluster) {
+    ASSERT_EQ(image->mtools("mmd", "::/TMP").status, 0);
+    mount();
+    // More entries than a cluster of 2 KB holds.
+    for (int i = 0; i < 70; ++i) {
+        std::unique_ptr<fat::file> file;
+        std::string name = "F" + std::to_string(i) + ".TXT";
+        ASSERT_EQ(volume->create({"TMP", name}, 0, file), dos_ok) << name;
+        write_all(*file, name);
+        ASSERT_EQ(file->close(), dos_ok);
+    }
+    unmount();
+    EXPECT_EQ(image->contents("::/TMP/F69.TXT"), "F69.TXT");
+    EXPECT_EQ(image->contents("::/TMP/F0.TXT"), "F0.TXT");
+    expect_image_sound();
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, fat_volume_test, testing::ValuesIn(image_kinds),
+                         [](const testing::TestParamInfo<image_kind>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

@@ -2,16 +2,12 @@
 
 #include "data_segment.h"
 #include "dos_calls.h"
+#include "little_endian.h"
 
 namespace {
 
 // The disk transfer area that find-first fills: attribute at 15h, time at 16h, date at 18h.
 DOS_DATA dos_buffer<43> find_area;
-
-uint16_t word_at(const char* bytes) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) |
-                                 static_cast<uint8_t>(bytes[1]) << 8);
-}
 
 uint16_t drive_of(const char* name) {
     char letter = name[0];
@@ -55,14 +51,14 @@ dos_error status_by_name(const char* name, file_status& status) {
     if (has_wildcard(name))
         return dos_file_not_found;
     dos_set_transfer_address(span_of(find_area));
-    dos_result found = dos_find_first(
-        name_of(name), attribute::hidden | attribute::system | attribute::directory);
+    dos_result found =
+        dos_find_first(name_of(name), attribute::hidden | attribute::system | attribute::directory);
     if (!found.ok())
         return found.error == dos_no_more_files ? dos_file_not_found : found.error;
     status.serial_number = 0;
     status.device_number = drive_of(name);
-    status.modified = seconds_from_stamp(word_at(find_area.bytes + 0x18),
-                                         word_at(find_area.bytes + 0x16));
+    status.modified = seconds_from_stamp(little_endian_word(find_area.bytes + 0x18),
+                                         little_endian_word(find_area.bytes + 0x16));
     return dos_ok;
 }
 
@@ -78,6 +74,11 @@ dos_error status_by_handle(uint16_t handle, file_status& status) {
     status.device_number = info.value & 0x3F;
     status.modified = seconds_from_stamp(stamp.date, stamp.time);
     return dos_ok;
+}
+
+bool is_character_device(uint16_t handle) {
+    dos_result info = dos_get_device_info(handle);
+    return info.ok() && (info.value & device_info_character_device) != 0;
 }
 
 file_status status_of_current_directory() {

@@ -15,6 +15,8 @@ struct file_status {
 // The status of the file or directory `name`, a NUL-terminated name in the data segment.
 dos_error status_by_name(const char* name, file_status& status);
 dos_error status_by_handle(uint16_t handle, file_status& status);
+// Whether the handle is a character device (the console, NUL) rather than a file: isatty.
+bool is_character_device(uint16_t handle);
 // "." on MS-DOS: serial number 0 on the current drive.
 file_status status_of_current_directory();
 

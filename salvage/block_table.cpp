@@ -1,8 +1,8 @@
+#include "little_endian.h"
 #include "temp_file.h"
 
 uint16_t header_word(int index) {
-    const char* at = header_buffer.bytes + 2 * index;
-    return static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | static_cast<uint8_t>(at[1]) << 8);
+    return little_endian_word(header_buffer.bytes + 2 * index);
 }
 
 uint16_t highest_numbered_block() {

@@ -13,6 +13,9 @@
 namespace {
 
 DOS_DATA dos_buffer<2> current_directory_name = {"."};
+DOS_DATA temp_path_buffer temp_file_path;
+// The lost file's new text on its way to the disk.
+DOS_DATA dos_buffer<4096> lost_file_buffer;
 
 // The status whose serial and device numbers name the temp file. A lost file that does not
 // exist takes them from "." and counts as older than any temp file.
@@ -34,17 +37,17 @@ bool lost_file_status(const char* lost_file, file_status& status) {
 // A header block or highest-numbered block that did not arrive in full. A short one means the
 // editor never finished the temp file, which goes. A refused read says nothing about the temp
 // file, which may hold the only copy of the text: it stays.
-void reject_temp_file(const char* lost_file, uint16_t temp_file, block_read block,
-                      const char* damage) {
+void reject_temp_file(const char* lost_file, const char* temp_path, uint16_t temp_file,
+                      block_read block, const char* damage) {
     if (block.error != dos_ok) {
-        report_system_error(temp_file_path.bytes, block.error);
+        report_system_error(temp_path, block.error);
         dos_close(temp_file);
         return;
     }
     put_string(console_error(), lost_file);
     put_string(console_error(), damage);
     dos_close(temp_file);
-    dos_remove(name_of(temp_file_path.bytes));
+    dos_remove(name_of(temp_path));
 }
 
 } // namespace
@@ -89,14 +92,14 @@ void recover_file(const char* lost_file) {
     // 6. Header.
     block_read header = read_block(temp_file, header_buffer);
     if (header.count < block_size) {
-        reject_temp_file(lost_file, temp_file, header, ": bad header in tmp file\n");
+        reject_temp_file(lost_file, temp_path, temp_file, header, ": bad header in tmp file\n");
         return;
     }
 
     // 7. Completeness: the highest-numbered block read in full.
     block_read last = read_block_at(temp_file, highest_numbered_block(), block_buffer);
     if (last.count < block_size) {
-        reject_temp_file(lost_file, temp_file, last, ": bad data block in tmp file\n");
+        reject_temp_file(lost_file, temp_path, temp_file, last, ": bad data block in tmp file\n");
         return;
     }
 

@@ -46,7 +46,7 @@ unsigned name_checksum(const char* name) {
 }
 
 void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
-                    uint16_t device_number, dos_buffer<100>& path) {
+                    uint16_t device_number, temp_path_buffer& path) {
     path_builder out{path.bytes, path.size, 0};
     out.add(temp_directory);
     if (out.length > 0 && !ends_in_separator(path.bytes, out.length))

@@ -27,25 +27,11 @@ bool has_wildcard(const char* name) {
     return false;
 }
 
-// Days from 1 January 1970 to the given civil date.
-int32_t days_from_civil(int32_t year, int32_t month, int32_t day) {
-    year -= month <= 2;
-    int32_t era = year / 400;
-    int32_t year_of_era = year - era * 400;
-    int32_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
+uint32_t modification_key(uint16_t date, uint16_t time) {
+    return static_cast<uint32_t>(date) << 16 | time;
 }
 
 } // namespace
-
-int32_t seconds_from_stamp(uint16_t date, uint16_t time) {
-    int32_t year = 1980 + (date >> 9);
-    int32_t month = (date >> 5) & 0x0F;
-    int32_t day = date & 0x1F;
-    int32_t seconds = (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
-    return days_from_civil(year, month, day) * 86400 + seconds;
-}
 
 dos_error status_by_name(const char* name, file_status& status) {
     if (has_wildcard(name))
@@ -57,8 +43,8 @@ dos_error status_by_name(const char* name, file_status& status) {
         return found.error == dos_no_more_files ? dos_file_not_found : found.error;
     status.serial_number = 0;
     status.device_number = drive_of(name);
-    status.modified = seconds_from_stamp(little_endian_word(find_area.bytes + 0x18),
-                                         little_endian_word(find_area.bytes + 0x16));
+    status.modified = modification_key(little_endian_word(find_area.bytes + 0x18),
+                                       little_endian_word(find_area.bytes + 0x16));
     return dos_ok;
 }
 
@@ -72,7 +58,7 @@ dos_error status_by_handle(uint16_t handle, file_status& status) {
         return times.error;
     status.serial_number = 0;
     status.device_number = info.value & 0x3F;
-    status.modified = seconds_from_stamp(stamp.date, stamp.time);
+    status.modified = modification_key(stamp.date, stamp.time);
     return dos_ok;
 }
 

@@ -1,7 +1,9 @@
 // salvage run as a user runs it: temp files left by the editor on the drives, lost files named
 // on the command line or a temp file on standard input, and every byte that comes out.
+#include <chrono>
 #include <string>
 
+#include "drives.h"
 #include "expect.h"
 #include "tables.h"
 #include "temp_file_builder.h"
@@ -46,6 +48,14 @@ std::string question(const std::string& lost_file) {
            "\tq - Quit without doing anything for this file.\r\n"
            "\r\n"
            "Enter y, n, or q --> \r\n";
+}
+
+// Noon UTC of a day, as a file time relative to the base time: far from midnight in any
+// time zone, so the day is the same in the DOS stamp.
+int64_t noon_of(int year, unsigned month, unsigned day) {
+    using namespace std::chrono;
+    sys_seconds noon = sys_days{std::chrono::year{year} / month / day} + hours{12};
+    return noon.time_since_epoch().count() - base_time();
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -374,6 +384,32 @@ std::vector<scenario> age_check_and_question() {
             .input = "y",
             .expected_output = question("A.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", memo_text)},
+        },
+        // Signed 32-bit seconds since 1970 end on 19 January 2038; a DOS stamp goes on to 2107.
+        {
+            .name = "lost_file_of_2038_newer_than_its_temp_file_asks",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, noon_of(2038, 1, 20)),
+                       file("zor70000.002", letter)},
+            .input = "y",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "lost_file_of_2107_newer_than_a_temp_file_of_2106_asks",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, noon_of(2107, 6, 15)),
+                       file("zor70000.002", letter, noon_of(2106, 6, 15))},
+            .input = "q",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
+        },
+        {
+            .name = "temp_file_of_2107_is_newer_than_a_lost_file_of_2024",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text),
+                       file("zor70000.002", letter, noon_of(2107, 6, 15))},
+            .expected_files = {file("NOTES.TXT", letter_text)},
         },
         {
             .name = "question_on_a_terminal",

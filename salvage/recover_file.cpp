@@ -4,6 +4,7 @@
 #include "dos_calls.h"
 #include "error_text.h"
 #include "file_status.h"
+#include "full_path.h"
 #include "question.h"
 #include "system_error.h"
 #include "temp_file.h"
@@ -50,6 +51,23 @@ void reject_temp_file(const char* lost_file, const char* temp_path, uint16_t tem
     dos_remove(name_of(temp_path));
 }
 
+// Whether the temp file is the lost file itself, as `zora0000.000` is on drive A: opening it
+// as the temp file and creating it as the lost file would empty it. Reported when it is, or
+// when it cannot be told; either way the lost file is left alone.
+bool is_its_own_temp_file(const char* lost_file, const char* temp_path) {
+    bool same = false;
+    dos_error error = same_file(lost_file, temp_path, same);
+    if (error != dos_ok) {
+        report_system_error(lost_file, error);
+        return true;
+    }
+    if (same) {
+        put_string(console_error(), lost_file);
+        put_string(console_error(), ": is its own temp file\n");
+    }
+    return same;
+}
+
 } // namespace
 
 void recover_file(const char* lost_file) {
@@ -58,10 +76,12 @@ void recover_file(const char* lost_file) {
     if (!lost_file_status(lost_file, lost))
         return;
 
-    // 2. Temp file path.
+    // 2. Temp file path, which must lead to another file than the lost file.
     temp_file_name(temp_directory.bytes, lost_file, lost.serial_number, lost.device_number,
                    temp_file_path);
     const char* temp_path = temp_file_path.bytes;
+    if (is_its_own_temp_file(lost_file, temp_path))
+        return;
 
     // 3. Open.
     dos_result opened = dos_open(name_of(temp_path), open_mode::read);

@@ -916,13 +916,70 @@ std::vector<scenario> dos_versions() {
     };
 }
 
+// Names whose checksum, serial number and drive number lead back to the name itself, and
+// names beside them that do not.
+std::vector<scenario> its_own_temp_file() {
+    return {
+        {
+            .name = "zora0000_000_on_drive_a_is_its_own_temp_file_and_the_next_name_goes_on",
+            .arguments = {"zora0000.000", "NOTES.TXT"},
+            .drives = "A",
+            .current_drive = 'A',
+            .before = {file("zora0000.000", letter), file("zor70000.000", memo)},
+            .expected_error = "zora0000.000: is its own temp file\r\n",
+            .expected_files = {file("NOTES.TXT", memo_text), file("zora0000.000", letter)},
+        },
+        {
+            .name = "lost_file_in_the_temp_directory_is_its_own_temp_file",
+            .arguments = {"A:\\TMP\\zora0000.000"},
+            .environment = {{"TMP", "A:\\TMP"}},
+            .drives = "AC",
+            .before = {folder("A:TMP"), file("A:TMP/zora0000.000", letter, 100)},
+            .expected_error = "A:\\TMP\\zora0000.000: is its own temp file\r\n",
+            .expected_files = {folder("A:TMP"), file("A:TMP/zora0000.000", letter)},
+        },
+        {
+            .name = "dot_dot_slashes_and_case_lead_to_the_same_file",
+            .arguments = {"../tmp/ZORA0000.000"},
+            .drives = "A",
+            .current_drive = 'A',
+            .current_directory = "TMP",
+            .before = {folder("TMP"), file("TMP/zora0000.000", letter)},
+            .expected_error = "../tmp/ZORA0000.000: is its own temp file\r\n",
+            .expected_files = {folder("TMP"), file("TMP/zora0000.000", letter)},
+        },
+        {
+            // MS-DOS cuts each component to 8.3: ZORA00000.0000 is ZORA0000.000.
+            .name = "long_name_cut_to_8_3_is_its_own_temp_file",
+            .arguments = {"ZORA00000.0000"},
+            .drives = "A",
+            .current_drive = 'A',
+            .before = {file("zora0000.000", letter)},
+            .expected_error = "ZORA00000.0000: is its own temp file\r\n",
+            .expected_files = {file("zora0000.000", letter)},
+        },
+        {
+            .name = "same_name_in_another_folder_than_the_temp_directory_is_recovered",
+            .arguments = {"zora0000.000"},
+            .environment = {{"TMP", "A:\\TMP"}},
+            .drives = "A",
+            .current_drive = 'A',
+            .current_directory = "DOCS",
+            .before = {folder("DOCS"), folder("TMP"), file("DOCS/zora0000.000", old_text, -100),
+                       file("TMP/zora0000.000", letter)},
+            .expected_files = {folder("DOCS"), folder("TMP"),
+                               file("DOCS/zora0000.000", letter_text)},
+        },
+    };
+}
+
 } // namespace
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
                        incomplete_temp_files, unwritable_lost_files, refused_calls, temp_directory,
-                       usage_and_filter_mode, dos_versions})
+                       its_own_temp_file, usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

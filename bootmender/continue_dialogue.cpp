@@ -3,17 +3,13 @@
 #include <cstdint>
 
 #include "dos_calls.h"
+#include "file_status.h"
 #include "text_stream.h"
 
 namespace {
 
 // What function 01h gives once standard input has ended: Ctrl-Z.
 constexpr uint8_t end_of_input = 0x1A;
-
-bool is_character_device(uint16_t handle) {
-    dos_result info = dos_get_device_info(handle);
-    return info.ok() && (info.value & device_info_character_device) != 0;
-}
 
 } // namespace
 

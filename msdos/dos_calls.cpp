@@ -140,6 +140,13 @@ dos_result dos_get_file_time(uint16_t handle, dos_file_time& stamp) {
     return result;
 }
 
+dos_result dos_get_current_directory(uint8_t drive, dos_buffer<64>& directory) {
+    dos_registers r = request(dos_function::get_current_directory);
+    r.dx = drive;
+    r.si = span_of(directory).offset;
+    return issue(r);
+}
+
 void dos_set_transfer_address(near_span area) {
     dos_registers r = request(dos_function::set_transfer_address);
     r.dx = area.offset;

@@ -24,6 +24,7 @@ enum : uint8_t {
     seek = 0x42,
     attributes = 0x43,
     device_control = 0x44,
+    get_current_directory = 0x47,
     exit = 0x4C,
     find_first = 0x4E,
     file_time = 0x57,
@@ -87,6 +88,9 @@ dos_result dos_get_attributes(near_span name); // value: the attribute byte
 dos_result dos_set_attributes(near_span name, uint16_t attributes);
 dos_result dos_get_device_info(uint16_t handle); // value: the device information word
 dos_result dos_get_file_time(uint16_t handle, dos_file_time& stamp);
+// The current directory of a drive (0 the current drive, 1 for A) into a buffer of 64 bytes:
+// from the root, without drive or leading backslash ("DOCS\OLD"; empty at the root).
+dos_result dos_get_current_directory(uint8_t drive, dos_buffer<64>& directory);
 void dos_set_transfer_address(near_span area);
 dos_result dos_find_first(near_span pattern, uint16_t attributes);
 

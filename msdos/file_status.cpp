@@ -2,16 +2,12 @@
 
 #include "data_segment.h"
 #include "dos_calls.h"
+#include "little_endian.h"
 
 namespace {
 
 // The disk transfer area that find-first fills: attribute at 15h, time at 16h, date at 18h.
 DOS_DATA dos_buffer<43> find_area;
-
-uint16_t word_at(const char* bytes) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) |
-                                 static_cast<uint8_t>(bytes[1]) << 8);
-}
 
 uint16_t drive_of(const char* name) {
     char letter = name[0];
@@ -31,38 +27,24 @@ bool has_wildcard(const char* name) {
     return false;
 }
 
-// Days from 1 January 1970 to the given civil date.
-int32_t days_from_civil(int32_t year, int32_t month, int32_t day) {
-    year -= month <= 2;
-    int32_t era = year / 400;
-    int32_t year_of_era = year - era * 400;
-    int32_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
+uint32_t modification_key(uint16_t date, uint16_t time) {
+    return static_cast<uint32_t>(date) << 16 | time;
 }
 
 } // namespace
-
-int32_t seconds_from_stamp(uint16_t date, uint16_t time) {
-    int32_t year = 1980 + (date >> 9);
-    int32_t month = (date >> 5) & 0x0F;
-    int32_t day = date & 0x1F;
-    int32_t seconds = (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
-    return days_from_civil(year, month, day) * 86400 + seconds;
-}
 
 dos_error status_by_name(const char* name, file_status& status) {
     if (has_wildcard(name))
         return dos_file_not_found;
     dos_set_transfer_address(span_of(find_area));
-    dos_result found = dos_find_first(
-        name_of(name), attribute::hidden | attribute::system | attribute::directory);
+    dos_result found =
+        dos_find_first(name_of(name), attribute::hidden | attribute::system | attribute::directory);
     if (!found.ok())
         return found.error == dos_no_more_files ? dos_file_not_found : found.error;
     status.serial_number = 0;
     status.device_number = drive_of(name);
-    status.modified = seconds_from_stamp(word_at(find_area.bytes + 0x18),
-                                         word_at(find_area.bytes + 0x16));
+    status.modified = modification_key(little_endian_word(find_area.bytes + 0x18),
+                                       little_endian_word(find_area.bytes + 0x16));
     return dos_ok;
 }
 
@@ -76,8 +58,13 @@ dos_error status_by_handle(uint16_t handle, file_status& status) {
         return times.error;
     status.serial_number = 0;
     status.device_number = info.value & 0x3F;
-    status.modified = seconds_from_stamp(stamp.date, stamp.time);
+    status.modified = modification_key(stamp.date, stamp.time);
     return dos_ok;
+}
+
+bool is_character_device(uint16_t handle) {
+    dos_result info = dos_get_device_info(handle);
+    return info.ok() && (info.value & device_info_character_device) != 0;
 }
 
 file_status status_of_current_directory() {

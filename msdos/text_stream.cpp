@@ -2,6 +2,7 @@
 
 #include "byte_search.h"
 #include "dos_calls.h"
+#include "text.h"
 
 namespace {
 
@@ -31,22 +32,18 @@ void end_of_call(text_stream& out) {
         write_buffer(out);
 }
 
-void put_digits(text_stream& out, uint32_t value, unsigned base, int min_digits,
-                const char* digits) {
-    char reversed[12];
+void put_decimal_digits(text_stream& out, uint32_t value, int min_digits) {
+    char reversed[10];
     int n = 0;
     do {
-        reversed[n++] = digits[value % base];
-        value /= base;
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
     } while (value != 0);
     while (n < min_digits && n < static_cast<int>(sizeof reversed))
         reversed[n++] = '0';
     while (n > 0)
         put_raw(out, reversed[--n]);
 }
-
-const char lower_digits[] = "0123456789abcdef";
-const char upper_digits[] = "0123456789ABCDEF";
 
 } // namespace
 
@@ -88,42 +85,36 @@ void put_bytes(text_stream& out, const char* bytes, size_t count) {
 }
 
 void put_string(text_stream& out, const char* text) {
-    size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    put_bytes(out, text, length);
+    put_bytes(out, text, text_length(text));
 }
 
-void put_char(text_stream& out, char c) { put_bytes(out, &c, 1); }
-
-void put_hex(text_stream& out, uint32_t value, int min_digits) {
-    put_digits(out, value, 16, min_digits, lower_digits);
-    end_of_call(out);
+void put_char(text_stream& out, char c) {
+    put_bytes(out, &c, 1);
 }
 
 void put_hex_upper(text_stream& out, uint32_t value, int min_digits) {
-    put_digits(out, value, 16, min_digits, upper_digits);
-    end_of_call(out);
+    char digits[hex_digits_room];
+    put_bytes(out, digits, format_hex(value, min_digits, hex_case::upper, digits));
 }
 
 void put_decimal(text_stream& out, uint32_t value) {
-    put_digits(out, value, 10, 1, lower_digits);
+    put_decimal_digits(out, value, 1);
     end_of_call(out);
 }
 
 void put_two_decimals(text_stream& out, uint32_t hundredths, int min_width) {
     uint32_t whole = hundredths / 100;
     int width = 3; // the point and two decimals
-    for (uint32_t rest = whole; ; rest /= 10) {
+    for (uint32_t rest = whole;; rest /= 10) {
         ++width;
         if (rest < 10)
             break;
     }
     for (; width < min_width; ++width)
         put_raw(out, ' ');
-    put_digits(out, whole, 10, 1, lower_digits);
+    put_decimal_digits(out, whole, 1);
     put_raw(out, '.');
-    put_digits(out, hundredths % 100, 10, 2, lower_digits);
+    put_decimal_digits(out, hundredths % 100, 2);
     end_of_call(out);
 }
 
@@ -147,5 +138,9 @@ text_stream output_stream = {standard_output, output_buffer.bytes, 4096, 0, true
 text_stream error_stream = {standard_error, error_buffer.bytes, 256, 0, true, true, dos_ok};
 } // namespace
 
-text_stream& console_output() { return output_stream; }
-text_stream& console_error() { return error_stream; }
+text_stream& console_output() {
+    return output_stream;
+}
+text_stream& console_error() {
+    return error_stream;
+}

@@ -22,15 +22,13 @@ struct text_stream {
 template <size_t N>
 text_stream make_text_stream(uint16_t handle, dos_buffer<N>& buffer, bool translate_line_feeds,
                              bool unbuffered = false) {
-    return text_stream{handle, buffer.bytes, static_cast<uint16_t>(N), 0,
-                       translate_line_feeds, unbuffered, dos_ok};
+    return text_stream{handle,     buffer.bytes, static_cast<uint16_t>(N), 0, translate_line_feeds,
+                       unbuffered, dos_ok};
 }
 
 void put_bytes(text_stream& out, const char* bytes, size_t count);
 void put_string(text_stream& out, const char* text);
 void put_char(text_stream& out, char c);
-// Lowercase hexadecimal, zero-filled to at least `min_digits` ("%04x").
-void put_hex(text_stream& out, uint32_t value, int min_digits);
 // Uppercase hexadecimal, zero-filled to at least `min_digits` ("%02X").
 void put_hex_upper(text_stream& out, uint32_t value, int min_digits);
 void put_decimal(text_stream& out, uint32_t value);

@@ -1,5 +1,5 @@
 // The program-wide buffers: the state that the driver, the recovery of a lost file and the
-// block copier share. MS-DOS reads and writes all of them by address, so they lie in the data
+// temp file reader share. MS-DOS reads and writes all of them by address, so they lie in the data
 // segment; nothing is allocated per lost file.
 #pragma once
 
@@ -15,9 +15,3 @@ extern dos_buffer<temp_directory_limit + 1> temp_directory;
 extern dos_buffer<block_size> header_buffer;
 // Exactly one data block, with no room for a terminating byte behind it.
 extern dos_buffer<block_size> block_buffer;
-
-// Built by temp_file_name: the temp directory, a backslash and a 12-character name fit easily.
-extern dos_buffer<100> temp_file_path;
-
-// The lost file's new text on its way to the disk.
-extern dos_buffer<4096> lost_file_buffer;

@@ -3,26 +3,16 @@
 // into its text on standard output.
 #include "buffers.h"
 #include "dos_calls.h"
+#include "file_status.h"
 #include "program.h"
 #include "recover_file.h"
 #include "system_error.h"
 #include "temp_directory.h"
 #include "temp_file.h"
+#include "text.h"
 #include "text_stream.h"
 
 namespace {
-
-bool same_text(const char* a, const char* b) {
-    for (; *a == *b; ++a, ++b)
-        if (*a == '\0')
-            return true;
-    return false;
-}
-
-bool standard_input_is_character_device() {
-    dos_result info = dos_get_device_info(standard_input);
-    return info.ok() && (info.value & device_info_character_device) != 0;
-}
 
 void print_usage(const char* program_name) {
     text_stream& err = console_error();
@@ -70,7 +60,7 @@ int program_main(int argc, char** argv) {
         if (set_temp_directory(chosen, program_name))
             for (; next < argc; ++next)
                 recover_file(argv[next]);
-    } else if (standard_input_is_character_device()) {
+    } else if (is_character_device(standard_input)) {
         print_usage(program_name);
     } else {
         run_filter_mode();

@@ -4,6 +4,7 @@
 #include "dos_calls.h"
 #include "error_text.h"
 #include "file_status.h"
+#include "full_path.h"
 #include "question.h"
 #include "system_error.h"
 #include "temp_file.h"
@@ -13,6 +14,9 @@
 namespace {
 
 DOS_DATA dos_buffer<2> current_directory_name = {"."};
+DOS_DATA temp_path_buffer temp_file_path;
+// The lost file's new text on its way to the disk.
+DOS_DATA dos_buffer<4096> lost_file_buffer;
 
 // The status whose serial and device numbers name the temp file. A lost file that does not
 // exist takes them from "." and counts as older than any temp file.
@@ -34,17 +38,34 @@ bool lost_file_status(const char* lost_file, file_status& status) {
 // A header block or highest-numbered block that did not arrive in full. A short one means the
 // editor never finished the temp file, which goes. A refused read says nothing about the temp
 // file, which may hold the only copy of the text: it stays.
-void reject_temp_file(const char* lost_file, uint16_t temp_file, block_read block,
-                      const char* damage) {
+void reject_temp_file(const char* lost_file, const char* temp_path, uint16_t temp_file,
+                      block_read block, const char* damage) {
     if (block.error != dos_ok) {
-        report_system_error(temp_file_path.bytes, block.error);
+        report_system_error(temp_path, block.error);
         dos_close(temp_file);
         return;
     }
     put_string(console_error(), lost_file);
     put_string(console_error(), damage);
     dos_close(temp_file);
-    dos_remove(name_of(temp_file_path.bytes));
+    dos_remove(name_of(temp_path));
+}
+
+// Whether the temp file is the lost file itself, as `zora0000.000` is on drive A: opening it
+// as the temp file and creating it as the lost file would empty it. Reported when it is, or
+// when it cannot be told; either way the lost file is left alone.
+bool is_its_own_temp_file(const char* lost_file, const char* temp_path) {
+    bool same = false;
+    dos_error error = same_file(lost_file, temp_path, same);
+    if (error != dos_ok) {
+        report_system_error(lost_file, error);
+        return true;
+    }
+    if (same) {
+        put_string(console_error(), lost_file);
+        put_string(console_error(), ": is its own temp file\n");
+    }
+    return same;
 }
 
 } // namespace
@@ -55,10 +76,12 @@ void recover_file(const char* lost_file) {
     if (!lost_file_status(lost_file, lost))
         return;
 
-    // 2. Temp file path.
+    // 2. Temp file path, which must lead to another file than the lost file.
     temp_file_name(temp_directory.bytes, lost_file, lost.serial_number, lost.device_number,
                    temp_file_path);
     const char* temp_path = temp_file_path.bytes;
+    if (is_its_own_temp_file(lost_file, temp_path))
+        return;
 
     // 3. Open.
     dos_result opened = dos_open(name_of(temp_path), open_mode::read);
@@ -89,14 +112,14 @@ void recover_file(const char* lost_file) {
     // 6. Header.
     block_read header = read_block(temp_file, header_buffer);
     if (header.count < block_size) {
-        reject_temp_file(lost_file, temp_file, header, ": bad header in tmp file\n");
+        reject_temp_file(lost_file, temp_path, temp_file, header, ": bad header in tmp file\n");
         return;
     }
 
     // 7. Completeness: the highest-numbered block read in full.
     block_read last = read_block_at(temp_file, highest_numbered_block(), block_buffer);
     if (last.count < block_size) {
-        reject_temp_file(lost_file, temp_file, last, ": bad data block in tmp file\n");
+        reject_temp_file(lost_file, temp_path, temp_file, last, ": bad data block in tmp file\n");
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "buffers.h"
 #include "program.h"
+#include "text.h"
 #include "text_stream.h"
 
 temp_directory_value temp_directory_from_environment() {
@@ -14,9 +15,7 @@ bool set_temp_directory(temp_directory_value value, const char* program_name) {
     temp_directory.bytes[0] = '\0';
     if (value.text == nullptr)
         return true;
-    size_t length = 0;
-    while (value.text[length] != '\0')
-        ++length;
+    size_t length = text_length(value.text);
     if (length > temp_directory_limit) {
         text_stream& err = console_error();
         put_string(err, program_name);

@@ -1,5 +1,7 @@
 #include "temp_file_name.h"
 
+#include "text.h"
+
 namespace {
 
 bool counts_in_checksum(char c) {
@@ -28,33 +30,23 @@ struct path_builder {
     }
     // Lowercase hexadecimal, zero-filled to at least `min_digits` ("%04x").
     void add_hex(uint32_t value, int min_digits) {
-        char reversed[8];
-        int n = 0;
-        do {
-            reversed[n++] = "0123456789abcdef"[value % 16];
-            value /= 16;
-        } while (value != 0);
-        while (n < min_digits)
-            reversed[n++] = '0';
-        while (n > 0)
-            add(reversed[--n]);
+        char digits[hex_digits_room];
+        format_hex(value, min_digits, hex_case::lower, digits);
+        add(digits);
     }
 };
 
 } // namespace
 
 unsigned name_checksum(const char* name) {
-    size_t length = 0;
-    while (name[length] != '\0')
-        ++length;
     unsigned sum = 0;
-    for (size_t i = length; i > 0 && counts_in_checksum(name[i - 1]); --i)
+    for (size_t i = text_length(name); i > 0 && counts_in_checksum(name[i - 1]); --i)
         sum += static_cast<unsigned char>(name[i - 1]);
     return sum % 16;
 }
 
 void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
-                    uint16_t device_number, dos_buffer<100>& path) {
+                    uint16_t device_number, temp_path_buffer& path) {
     path_builder out{path.bytes, path.size, 0};
     out.add(temp_directory);
     if (out.length > 0 && !ends_in_separator(path.bytes, out.length))

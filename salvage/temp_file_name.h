@@ -9,6 +9,10 @@
 // The sum of the trailing run of ASCII letters, digits and points of `name`, modulo 16.
 unsigned name_checksum(const char* name);
 
+// The full path of a temp file: the temp directory, a backslash and a 12-character name fit
+// easily.
+using temp_path_buffer = dos_buffer<100>;
+
 // The full path of the temp file, NUL-terminated, in `path`.
 void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
-                    uint16_t device_number, dos_buffer<100>& path);
+                    uint16_t device_number, temp_path_buffer& path);

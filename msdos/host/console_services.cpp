@@ -5,22 +5,16 @@
 
 #include "dos_calls.h"
 #include "host/handles.h"
+#include "host/posix_files.h"
 #include "host/services.h"
 
 namespace {
 
 constexpr uint8_t end_of_input = 0x1A; // Ctrl-Z
 
+// What cannot be written to the host's standard output is lost, as on a console.
 void write_console(const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(1, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
+    write_all(1, bytes, count);
 }
 
 // One key from the terminal, without waiting for Enter and without the terminal's own echo;

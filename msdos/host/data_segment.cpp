@@ -72,12 +72,18 @@ char* resolve_until(uint16_t segment, uint16_t offset, char terminator, size_t& 
     return start;
 }
 
-[[noreturn]] void outside(const dos_registers& r, const char* what) {
+[[noreturn]] void outside(const dos_registers& r, const char* what, const char* offset_register,
+                          uint16_t offset) {
     std::fprintf(stderr,
-                 "msdos: function %02Xh: %s at DS:DX %04X:%04X does not lie in the data "
+                 "msdos: function %02Xh: %s at DS:%s %04X:%04X does not lie in the data "
                  "segment %04X (%zu bytes)\n",
-                 high_byte(r.ax), what, r.ds, r.dx, host_data_segment, segment_size());
+                 high_byte(r.ax), what, offset_register, r.ds, offset, host_data_segment,
+                 segment_size());
     std::abort();
+}
+
+[[noreturn]] void outside(const dos_registers& r, const char* what) {
+    outside(r, what, "DX", r.dx);
 }
 
 } // namespace
@@ -91,6 +97,13 @@ char* request_bytes(const dos_registers& r, size_t length) {
     char* bytes = host_resolve(r.ds, r.dx, length);
     if (bytes == nullptr)
         outside(r, "the buffer");
+    return bytes;
+}
+
+char* request_bytes_at_si(const dos_registers& r, size_t length) {
+    char* bytes = host_resolve(r.ds, r.si, length);
+    if (bytes == nullptr)
+        outside(r, "the buffer", "SI", r.si);
     return bytes;
 }
 

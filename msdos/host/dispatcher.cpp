@@ -65,6 +65,8 @@ void host_int21(dos_registers& r) {
         return finish(r, service_attributes(r));
     case dos_function::device_control:
         return finish(r, service_device_control(r));
+    case dos_function::get_current_directory:
+        return finish(r, service_get_current_directory(r));
     case dos_function::exit:
         service_exit(low_byte(r.ax));
     case dos_function::find_first:

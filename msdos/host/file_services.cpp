@@ -9,6 +9,7 @@
 #include "host/errors.h"
 #include "host/handles.h"
 #include "host/names.h"
+#include "host/posix_files.h"
 #include "host/services.h"
 
 namespace {
@@ -24,11 +25,6 @@ dos_error check_open_mode(uint8_t mode) {
     if ((mode & 0x08) != 0 || ((mode >> 4) & 7) > 4)
         return dos_invalid_access;
     return dos_ok;
-}
-
-bool is_folder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool is_character_device(int fd) {

@@ -28,10 +28,6 @@ void put_word(char* at, uint16_t value) {
     at[1] = static_cast<char>(value >> 8);
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 char* transfer_area(const dos_registers& r) {
     if (!transfer_area_set) {
         std::fprintf(stderr,

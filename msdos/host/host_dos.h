@@ -22,6 +22,8 @@ char* host_resolve_name(uint16_t segment, uint16_t offset);
 // segment is a fault of the program, not an error it could handle, so these stop the program
 // with a message naming the function.
 char* request_bytes(const dos_registers& r, size_t length);
+// The same at DS:SI, where function 47h takes its buffer.
+char* request_bytes_at_si(const dos_registers& r, size_t length);
 const char* request_name(const dos_registers& r);
 const char* request_string(const dos_registers& r, char terminator, size_t& length);
 

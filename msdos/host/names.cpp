@@ -15,10 +15,6 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upper_case(std::string text) {
     for (char& c : text)
         c = upper(c);
@@ -115,6 +111,10 @@ bool link_stays_inside(const std::string& root, const std::string& link) {
 }
 
 } // namespace
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 dos_error resolve_name(const char* dos_name, host_name& name) {
     name = host_name{};

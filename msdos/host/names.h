@@ -16,6 +16,9 @@ struct host_name {
     bool wildcard = false; // the last component holds * or ?; `exists` is then false
 };
 
+// A character of a name in upper case, as MS-DOS makes it: only the ASCII letters change.
+char upper(char c);
+
 // Resolves a name as MS-DOS takes it: an optional drive letter and colon, backslash or slash
 // between components, relative to the drive's current directory unless it starts with a
 // separator, "." and ".." applied before anything is looked up (".." at the root stays there),

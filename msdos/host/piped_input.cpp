@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/errors.h"
+#include "host/posix_files.h"
 
 namespace {
 
@@ -28,37 +29,28 @@ int unnamed_temp_file() {
     return fd >= 0 ? fd : unnamed_temp_file_in("/tmp");
 }
 
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
+// The copy is made at the first byte it must keep.
+dos_error make_copy(open_file& file) {
+    if (file.copy < 0) {
+        file.copy = unnamed_temp_file();
+        if (file.copy < 0)
+            return last_host_error();
     }
-    return true;
+    return dos_ok;
 }
 
 } // namespace
 
 dos_error keep_piped_bytes(open_file& file, const char* bytes, size_t count) {
-    if (file.copy < 0) {
-        file.copy = unnamed_temp_file();
-        if (file.copy < 0)
-            return last_host_error();
-    }
+    if (dos_error e = make_copy(file); e != dos_ok)
+        return e;
     // Bytes that the copy lacks would put every later position out of step.
     return write_all(file.copy, bytes, count) ? dos_ok : dos_general_failure;
 }
 
 dos_error settle_piped_input(open_file& file) {
-    if (file.copy < 0) {
-        file.copy = unnamed_temp_file();
-        if (file.copy < 0)
-            return last_host_error();
-    }
+    if (dos_error e = make_copy(file); e != dos_ok)
+        return e;
     off_t consumed = lseek(file.copy, 0, SEEK_CUR);
     if (consumed < 0)
         return last_host_error();

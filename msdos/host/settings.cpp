@@ -4,21 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host_dos.h"
+#include "host/names.h"
+#include "host/posix_files.h"
 
 extern char** environ;
 
 namespace {
 
 host_settings the_settings;
-
-bool is_folder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string real_path(const std::string& path) {
     char resolved[PATH_MAX];
@@ -64,8 +60,8 @@ bool parse_letter(const std::string& text, int& drive) {
 
 // A drive letter as a value: MS-DOS takes "c" for C.
 bool parse_letter_value(std::string text, int& drive) {
-    if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (text.size() == 1)
+        text[0] = upper(text[0]);
     return parse_letter(text, drive);
 }
 

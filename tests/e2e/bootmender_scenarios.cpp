@@ -100,7 +100,8 @@ scenario failure_row(const std::string& name, const std::string& version, const 
     return s;
 }
 
-// The Part's example and the same disk treated a second time.
+// The README's example, a 2.05 IO.SYS patched under 2.11 on drive A, and the same disk
+// treated a second time.
 void add_the_example(std::vector<scenario>& rows) {
     std::string unpatched = image({unpatched_at(offset_205)});
     std::string patched = image({patched_at(offset_205)});

@@ -1,7 +1,9 @@
 // salvage run as a user runs it: temp files left by the editor on the drives, lost files named
 // on the command line or a temp file on standard input, and every byte that comes out.
+#include <chrono>
 #include <string>
 
+#include "drives.h"
 #include "expect.h"
 #include "tables.h"
 #include "temp_file_builder.h"
@@ -46,6 +48,14 @@ std::string question(const std::string& lost_file) {
            "\tq - Quit without doing anything for this file.\r\n"
            "\r\n"
            "Enter y, n, or q --> \r\n";
+}
+
+// Noon UTC of a day, as a file time relative to the base time: far from midnight in any
+// time zone, so the day is the same in the DOS stamp.
+int64_t noon_of(int year, unsigned month, unsigned day) {
+    using namespace std::chrono;
+    sys_seconds noon = sys_days{std::chrono::year{year} / month / day} + hours{12};
+    return noon.time_since_epoch().count() - base_time();
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -374,6 +384,32 @@ std::vector<scenario> age_check_and_question() {
             .input = "y",
             .expected_output = question("A.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", memo_text)},
+        },
+        // Signed 32-bit seconds since 1970 end on 19 January 2038; a DOS stamp goes on to 2107.
+        {
+            .name = "lost_file_of_2038_newer_than_its_temp_file_asks",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, noon_of(2038, 1, 20)),
+                       file("zor70000.002", letter)},
+            .input = "y",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "lost_file_of_2107_newer_than_a_temp_file_of_2106_asks",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, noon_of(2107, 6, 15)),
+                       file("zor70000.002", letter, noon_of(2106, 6, 15))},
+            .input = "q",
+            .expected_output = question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
+        },
+        {
+            .name = "temp_file_of_2107_is_newer_than_a_lost_file_of_2024",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text),
+                       file("zor70000.002", letter, noon_of(2107, 6, 15))},
+            .expected_files = {file("NOTES.TXT", letter_text)},
         },
         {
             .name = "question_on_a_terminal",
@@ -880,13 +916,70 @@ std::vector<scenario> dos_versions() {
     };
 }
 
+// Names whose checksum, serial number and drive number lead back to the name itself, and
+// names beside them that do not.
+std::vector<scenario> its_own_temp_file() {
+    return {
+        {
+            .name = "zora0000_000_on_drive_a_is_its_own_temp_file_and_the_next_name_goes_on",
+            .arguments = {"zora0000.000", "NOTES.TXT"},
+            .drives = "A",
+            .current_drive = 'A',
+            .before = {file("zora0000.000", letter), file("zor70000.000", memo)},
+            .expected_error = "zora0000.000: is its own temp file\r\n",
+            .expected_files = {file("NOTES.TXT", memo_text), file("zora0000.000", letter)},
+        },
+        {
+            .name = "lost_file_in_the_temp_directory_is_its_own_temp_file",
+            .arguments = {"A:\\TMP\\zora0000.000"},
+            .environment = {{"TMP", "A:\\TMP"}},
+            .drives = "AC",
+            .before = {folder("A:TMP"), file("A:TMP/zora0000.000", letter, 100)},
+            .expected_error = "A:\\TMP\\zora0000.000: is its own temp file\r\n",
+            .expected_files = {folder("A:TMP"), file("A:TMP/zora0000.000", letter)},
+        },
+        {
+            .name = "dot_dot_slashes_and_case_lead_to_the_same_file",
+            .arguments = {"../tmp/ZORA0000.000"},
+            .drives = "A",
+            .current_drive = 'A',
+            .current_directory = "TMP",
+            .before = {folder("TMP"), file("TMP/zora0000.000", letter)},
+            .expected_error = "../tmp/ZORA0000.000: is its own temp file\r\n",
+            .expected_files = {folder("TMP"), file("TMP/zora0000.000", letter)},
+        },
+        {
+            // MS-DOS cuts each component to 8.3: ZORA00000.0000 is ZORA0000.000.
+            .name = "long_name_cut_to_8_3_is_its_own_temp_file",
+            .arguments = {"ZORA00000.0000"},
+            .drives = "A",
+            .current_drive = 'A',
+            .before = {file("zora0000.000", letter)},
+            .expected_error = "ZORA00000.0000: is its own temp file\r\n",
+            .expected_files = {file("zora0000.000", letter)},
+        },
+        {
+            .name = "same_name_in_another_folder_than_the_temp_directory_is_recovered",
+            .arguments = {"zora0000.000"},
+            .environment = {{"TMP", "A:\\TMP"}},
+            .drives = "A",
+            .current_drive = 'A',
+            .current_directory = "DOCS",
+            .before = {folder("DOCS"), folder("TMP"), file("DOCS/zora0000.000", old_text, -100),
+                       file("TMP/zora0000.000", letter)},
+            .expected_files = {folder("DOCS"), folder("TMP"),
+                               file("DOCS/zora0000.000", letter_text)},
+        },
+    };
+}
+
 } // namespace
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
                        incomplete_temp_files, unwritable_lost_files, refused_calls, temp_directory,
-                       usage_and_filter_mode, dos_versions})
+                       its_own_temp_file, usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

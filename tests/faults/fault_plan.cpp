@@ -23,6 +23,7 @@ const applicable_faults fault_table[] = {
     {0x42, {6}},              // position
     {0x43, {2, 3, 5}},        // get or set attributes
     {0x44, {6}},              // device information
+    {0x47, {15}},             // current directory: invalid drive
     {0x4E, {2, 3, 18}},       // find first: no file, no path, no more files
     {0x57, {6}},              // file time
 };

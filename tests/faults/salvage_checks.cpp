@@ -1,8 +1,9 @@
 // salvage after a fault: it never crashes and always ends with status 0; no temp file goes
 // unless its text was written in full, it was too short to be whole, or the user answered n;
 // a lost file changes only to the whole text or, with a report, to part of it; and a refusal
-// that concerns the temp file or the lost file is reported for that name and keeps the temp
-// file. In filter mode, a text cut short by a refused read or a short write is reported.
+// that concerns the temp file or the lost file, or the current directory that tells them
+// apart, is reported for that name and keeps the temp file. In filter mode, a text cut short
+// by a refused read or a short write is reported.
 #include <algorithm>
 #include <cctype>
 
@@ -17,6 +18,7 @@ std::string message_for(const fault& f) {
     switch (f.value) {
     case 2:
     case 3:
+    case 15:
     case 18:
         return "No such file or directory";
     case 4:
@@ -210,6 +212,13 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
             problems.push_back("no report \"lost file: " + message + "\"");
         if (!keeps)
             problems.push_back("temp file deleted after the lost file could not be created");
+    } else if (function == 0x47) {
+        // Without the current directory salvage cannot tell whether the temp file is the lost
+        // file itself, so it touches neither.
+        if (!reports_lost_file(error, base.swept, message))
+            problems.push_back("no report \"lost file: " + message + "\"");
+        if (!keeps)
+            problems.push_back("temp file deleted after the current directory was refused");
     } else if (function == 0x3D || function == 0x42 || function == 0x44 || function == 0x57 ||
                function == 0x3F) {
         // A read may be the read of the answer to the question, which then counts as q.

@@ -56,7 +56,7 @@ TEST(temp_file_name, joins_the_temp_directory_and_the_name) {
          "C:\\TEMPDIR1\\TEMPDIR2\\TEMPDIR3\\zorfffff.ffff"},
     };
     for (const path_case& c : cases) {
-        dos_buffer<100> path{};
+        temp_path_buffer path{};
         temp_file_name(c.directory, c.lost_file, c.serial_number, c.device_number, path);
         EXPECT_EQ(std::string(c.path), std::string(path.bytes))
             << c.directory << " + " << c.lost_file;

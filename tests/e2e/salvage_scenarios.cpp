@@ -880,12 +880,59 @@ std::vector<scenario> dos_versions() {
     };
 }
 
+// Names reach the disk only as MS-DOS takes them: each part cut to 8.3, nothing above the
+// drive's root, and the device names no file at all.
+std::vector<scenario> names_as_ms_dos_takes_them() {
+    return {
+        {
+            // Started in the root, ".." names nothing: the NOTES.TXT there is not the one
+            // named, and is left alone. DOSBox keeps a ".." above the root at the root, where
+            // MS-DOS answers it with error 3, so the run is the host's alone.
+            .name = "dot_dot_above_the_root_names_no_file",
+            .arguments = {"..\\NOTES.TXT", "../NOTES.TXT", "C:\\..\\NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_error = "..\\NOTES.TXT: No such file or directory\r\n"
+                              "../NOTES.TXT: No such file or directory\r\n"
+                              "C:\\..\\NOTES.TXT: No such file or directory\r\n",
+            .expected_files = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "dot_dot_below_the_root_is_the_folder_above",
+            .arguments = {"..\\NOTES.TXT"},
+            .current_directory = "WORK",
+            .before = {folder("WORK"), file("NOTES.TXT", old_text, -100),
+                       file("WORK/zor70000.002", letter)},
+            .expected_files = {folder("WORK"), file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "a_long_name_is_cut_to_8_3",
+            .arguments = {"LongFileName.Text"},
+            .before = {file("LONGFILE.TEX", old_text, -100), file("zor40000.002", letter)},
+            .expected_files = {file("LONGFILE.TEX", letter_text)},
+        },
+        {
+            // No host file is ever made or emptied under a device's name, and the temp files
+            // stay. DOSBox finds a device by its name, so the run is the host's alone.
+            .name = "device_names_are_no_lost_files",
+            .arguments = {"NUL", "DOCS\\CON.TXT", "AUX"},
+            .before = {folder("DOCS"), file("zorf0000.002", letter), file("zore0000.002", memo)},
+            .expected_error = "NUL: Permission denied\r\n"
+                              "DOCS\\CON.TXT: Permission denied\r\n"
+                              "AUX: Permission denied\r\n",
+            .expected_files = {folder("DOCS"), file("zorf0000.002", letter),
+                               file("zore0000.002", memo)},
+            .in_dosbox = false,
+        },
+    };
+}
+
 } // namespace
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
-                       incomplete_temp_files, unwritable_lost_files, refused_calls, temp_directory,
+                       incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them, refused_calls, temp_directory,
                        usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));

@@ -61,8 +61,8 @@ dos_error cut_to_8_3(std::string& component, bool last) {
 
 // Adds the components of `path` to `components`, applying "." and ".." as it goes. A name
 // from the program is cut to 8.3; the host's own current directory is taken as it is spelt.
-dos_error add_components(const std::string& path, bool cut,
-                         std::vector<std::string>& components, bool& last_has_wildcard) {
+dos_error add_components(const std::string& path, bool cut, std::vector<std::string>& components,
+                         bool& last_has_wildcard) {
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : path) {
@@ -109,7 +109,9 @@ dos_error add_components(const std::string& path, bool cut,
 // other reserved device names.
 dos_error device_named(const std::string& component, dos_device& device) {
     std::string base = upper_case(component.substr(0, component.find('.')));
-    device = base == "NUL" ? dos_device::null : base == "CON" ? dos_device::console : dos_device::none;
+    device = base == "NUL"   ? dos_device::null
+             : base == "CON" ? dos_device::console
+                             : dos_device::none;
     for (const char* reserved :
          {"AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
         if (base == reserved)

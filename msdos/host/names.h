@@ -17,7 +17,7 @@ struct host_name {
                        // missing (as a new file is named); empty for a drive's root
     uint8_t drive = 0; // 0 for A
     bool exists = false;
-    bool wildcard = false; // the last component holds * or ?; `exists` is then false
+    bool wildcard = false;                // the last component holds * or ?; `exists` is then false
     dos_device device = dos_device::none; // a device: `path` and `entry` are empty
 };
 

@@ -485,9 +485,9 @@ std::vector<scenario> unwritable_lost_files() {
 // The host's MS-DOS can make one call of a run fail. Recovering the missing lost file
 // NOTES.TXT from this temp file makes these calls: 1 version; 2-3 find NOTES.TXT; 4-6 find
 // "." and the current drive; 7 open the temp file; 8-9 its status; 10 read the header; 11-12
-// position at and read the highest block; 13 create NOTES.TXT; 14-17 position at and read
-// blocks 1 and 2; 18 close the temp file; 19 write the text; 20 close NOTES.TXT; 21 delete
-// the temp file.
+// position at and read the highest block; 13 create NOTES.TXT; 14 its device information;
+// 15-18 position at and read blocks 1 and 2; 19 close the temp file; 20 write the text; 21
+// close NOTES.TXT; 22 delete the temp file.
 const std::string two_blocks =
     temp_file_builder().table({1, 2}).block(1, "hello\n").block(2, "world\n").bytes();
 
@@ -547,7 +547,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_while_copying_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(15, 31),
+            .environment = failing_call(16, 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "world\r\n"), file("zor70000.002", two_blocks)},
@@ -556,7 +556,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_write_of_the_text_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(19, 31),
+            .environment = failing_call(20, 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", ""), file("zor70000.002", two_blocks)},
@@ -566,7 +566,7 @@ std::vector<scenario> refused_calls() {
             // MS-DOS tells a full disk only by writing less than asked.
             .name = "short_write_of_the_text_is_a_full_disk",
             .arguments = {"NOTES.TXT"},
-            .environment = {{"MSDOS_FAIL_CALL", "19"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "20"}, {"MSDOS_FAIL_WRITE", "5"}},
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: No space left on device\r\n",
             .expected_files = {file("NOTES.TXT", "hello"), file("zor70000.002", two_blocks)},
@@ -575,7 +575,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_close_of_the_lost_file_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(20, 31),
+            .environment = failing_call(21, 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
@@ -604,7 +604,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_delete_of_the_temp_file_is_not_reported",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(21, 5),
+            .environment = failing_call(22, 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
                                file("zor70000.002", two_blocks)},
@@ -932,8 +932,8 @@ std::vector<scenario> names_as_ms_dos_takes_them() {
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
-                       incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them, refused_calls, temp_directory,
-                       usage_and_filter_mode, dos_versions})
+                       incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them,
+                       refused_calls, temp_directory, usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

@@ -15,9 +15,9 @@ class names : public host_dos_test {
   protected:
     void SetUp() override {
         host_dos_test::SetUp();
-        for (const char* file :
-             {"C/io.sys", "C/DATA.BIN", "C/data.bin", "C/NOEXT", "C/DOCS/Readme.txt",
-              "C/DOCS/OLD/note.txt", "C/LONGFILE.TEX", "C/LONGFOLD/IN.TXT", "A/A.TXT", "outside/SECRET.TXT"})
+        for (const char* file : {"C/io.sys", "C/DATA.BIN", "C/data.bin", "C/NOEXT",
+                                 "C/DOCS/Readme.txt", "C/DOCS/OLD/note.txt", "C/LONGFILE.TEX",
+                                 "C/LONGFOLD/IN.TXT", "A/A.TXT", "outside/SECRET.TXT"})
             make_file(file, file);
         fs::create_directory_symlink("../outside", host("C/ESCAPE"));
         fs::create_directory_symlink("..", host("C/UP"));
@@ -56,8 +56,7 @@ const name_case name_cases[] = {
     {"dot_dot_to_the_root", "..\\IO.SYS", "\\DOCS", "C/io.sys", dos_ok},
     {"dot_dot_above_the_root", "\\..\\..\\IO.SYS", "\\", nullptr, dos_path_not_found},
     {"dot_dot_at_the_root_relative", "..\\IO.SYS", "\\", nullptr, dos_path_not_found},
-    {"dot_dot_above_the_root_with_slashes", "C:/../IO.SYS", "\\DOCS", nullptr,
-     dos_path_not_found},
+    {"dot_dot_above_the_root_with_slashes", "C:/../IO.SYS", "\\DOCS", nullptr, dos_path_not_found},
     {"dot_dot_of_a_missing_folder", "\\NOPE\\..\\IO.SYS", "\\", "C/io.sys", dos_ok},
     {"dot_dot_never_leaves_the_drive", "..\\..\\..\\outside\\SECRET.TXT", "\\DOCS", nullptr,
      dos_path_not_found},

@@ -87,6 +87,12 @@ void check_resolved(const std::string& dos_name, const host_name& name) {
     if (name.drive >= 26 || settings().drive_root[name.drive].empty())
         fail_showing("a name resolves to a drive that is not mapped", "name", dos_name, "drive",
                      std::to_string(name.drive));
+    // A device names no host entry at all.
+    if (name.device != dos_device::none) {
+        if (!name.path.empty() || !name.entry.empty() || !name.exists)
+            fail_showing("a device resolves to a host path", "name", dos_name, "path", name.path);
+        return;
+    }
     const std::string& root = settings().drive_root[name.drive];
     if (!inside(root, name.path))
         fail_showing("a name resolves outside its drive's root, by the letters", "name", dos_name,
@@ -128,6 +134,12 @@ void check_open(const std::string& dos_name, const host_name& name, bool resolve
     struct stat named;
     struct stat got;
     open_file* file = file_of_handle(opened.value);
+    if (resolved && name.device != dos_device::none) {
+        if (file == nullptr || !file->device)
+            fail_showing("a device opened as a file", "name", dos_name, "path", name.path);
+        dos_close(opened.value);
+        return;
+    }
     if (!resolved || !name.exists || file == nullptr || fstat(file->fd, &got) != 0 ||
         stat(name.path.c_str(), &named) != 0 || named.st_dev != got.st_dev ||
         named.st_ino != got.st_ino)

@@ -123,10 +123,17 @@ void recover_file(const char* lost_file) {
         return;
     }
 
-    // 8. Output.
+    // 8. Output, which must be a file: a device such as NUL or CON keeps none of the text.
     dos_result created = dos_create(name_of(lost_file), 0);
     if (!created.ok()) {
         report_system_error(lost_file, created.error);
+        dos_close(temp_file);
+        return;
+    }
+    dos_result info = dos_get_device_info(created.value);
+    if (!info.ok() || (info.value & device_info_character_device) != 0) {
+        report_system_error(lost_file, info.ok() ? dos_access_denied : info.error);
+        dos_close(created.value);
         dos_close(temp_file);
         return;
     }

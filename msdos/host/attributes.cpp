@@ -110,7 +110,7 @@ dos_error service_attributes(dos_registers& r) {
     if (action > 1)
         return dos_invalid_function;
     host_name name;
-    if (dos_error e = resolve_name(request_name(r), name); e != dos_ok)
+    if (dos_error e = resolve_file_name(request_name(r), name); e != dos_ok)
         return e;
     if (!name.exists)
         return dos_file_not_found;

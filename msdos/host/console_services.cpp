@@ -1,42 +1,22 @@
 // Functions 01h, 09h, 44h and the two ways to end a program: 00h and 4Ch.
 #include <cerrno>
-#include <termios.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "dos_calls.h"
 #include "host/handles.h"
 #include "host/posix_files.h"
 #include "host/services.h"
+#include "host/terminal.h"
 
 namespace {
 
 constexpr uint8_t end_of_input = 0x1A; // Ctrl-Z
+constexpr uint8_t break_key = 0x03;    // Ctrl-C
 
 // What cannot be written to the host's standard output is lost, as on a console.
 void write_console(const char* bytes, size_t count) {
     write_all(1, bytes, count);
-}
-
-// One key from the terminal, without waiting for Enter and without the terminal's own echo;
-// Enter reads as carriage return, as on MS-DOS. The terminal is set back at once.
-int read_terminal_key(int fd) {
-    struct termios saved;
-    if (tcgetattr(fd, &saved) != 0)
-        return -1;
-    struct termios raw = saved;
-    raw.c_lflag &= ~tcflag_t{ICANON | ECHO};
-    raw.c_iflag &= ~tcflag_t{ICRNL};
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &raw) != 0)
-        return -1;
-    unsigned char key = 0;
-    ssize_t n;
-    do
-        n = read(fd, &key, 1);
-    while (n < 0 && errno == EINTR);
-    tcsetattr(fd, TCSANOW, &saved);
-    return n == 1 ? key : -1;
 }
 
 // Anything but a terminal is read through handle 0, so that a pipe's copy keeps every byte.
@@ -46,6 +26,16 @@ int read_input_byte() {
     if (read_handle(standard_input, &byte, 1, done) != dos_ok || done == 0)
         return -1;
     return static_cast<unsigned char>(byte);
+}
+
+// MS-DOS ends a program that has no Ctrl-C handler of its own when it reads Ctrl-C from the
+// console. The host ends it as Linux ends a program interrupted from the keyboard, by SIGINT,
+// so that whoever started it sees it was interrupted.
+[[noreturn]] void end_on_break() {
+    write_console("^C\r\n", 4);
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    _exit(128 + SIGINT);
 }
 
 } // namespace
@@ -61,6 +51,8 @@ void service_read_key_with_echo(dos_registers& r) {
                                                                      : read_input_byte();
     if (key < 0) {
         key = end_of_input;
+    } else if (key == break_key) {
+        end_on_break();
     } else {
         char echo = static_cast<char>(key);
         write_console(&echo, 1);

@@ -42,6 +42,28 @@ dos_error add_open_file(int fd, bool readable, bool writable, uint8_t drive, uin
     return add_handle(file, handle);
 }
 
+// NUL reads as empty and takes every write. CON is the console: what the program's standard
+// input is when opened for reading only, else what its standard output is.
+dos_error open_device(dos_device device, bool readable, bool writable, uint16_t& handle) {
+    int fd = -1;
+    if (device == dos_device::null) {
+        fd = open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    } else {
+        uint16_t console = readable && !writable ? standard_input : standard_output;
+        const open_file* standard = file_of_handle(console);
+        fd = fcntl(standard != nullptr ? standard->fd : console, F_DUPFD_CLOEXEC, 3);
+    }
+    if (fd < 0)
+        return last_host_error();
+    open_file file;
+    file.fd = fd;
+    file.readable = readable;
+    file.writable = writable;
+    file.device = true;
+    file.drive = static_cast<uint8_t>(settings().current_drive);
+    return add_handle(file, handle);
+}
+
 } // namespace
 
 // CX holds the attributes of a new file. A name with a wildcard gives 3, as a name whose
@@ -55,6 +77,13 @@ dos_error service_create(dos_registers& r) {
         return e;
     if (name.wildcard)
         return dos_path_not_found;
+    if (name.device != dos_device::none) {
+        uint16_t handle = 0;
+        if (dos_error e = open_device(name.device, true, true, handle); e != dos_ok)
+            return e;
+        r.ax = handle;
+        return dos_ok;
+    }
     uint8_t old_attributes = 0;
     if (name.exists) {
         if (is_folder(name.path) || is_read_only(name.path))
@@ -93,11 +122,18 @@ dos_error service_open(dos_registers& r) {
         return e;
     if (!name.exists)
         return dos_file_not_found;
-    if (is_folder(name.path))
-        return dos_access_denied;
     uint8_t access = mode & 3;
     bool readable = access != open_mode::write;
     bool writable = access != open_mode::read;
+    if (name.device != dos_device::none) {
+        uint16_t handle = 0;
+        if (dos_error e = open_device(name.device, readable, writable, handle); e != dos_ok)
+            return e;
+        r.ax = handle;
+        return dos_ok;
+    }
+    if (is_folder(name.path))
+        return dos_access_denied;
     // The host user may be root, whom write permission does not stop.
     if (writable && is_read_only(name.path))
         return dos_access_denied;
@@ -138,7 +174,7 @@ dos_error service_write(dos_registers& r) {
 // A name with a wildcard names no file: 2.
 dos_error service_remove(dos_registers& r) {
     host_name name;
-    if (dos_error e = resolve_name(request_name(r), name); e != dos_ok)
+    if (dos_error e = resolve_file_name(request_name(r), name); e != dos_ok)
         return e;
     if (!name.exists)
         return dos_file_not_found;

@@ -57,7 +57,7 @@ void service_set_transfer_address(dos_registers& r) {
 dos_error service_find_first(dos_registers& r) {
     char* area = transfer_area(r);
     host_name name;
-    if (dos_error e = resolve_name(request_name(r), name); e != dos_ok)
+    if (dos_error e = resolve_file_name(request_name(r), name); e != dos_ok)
         return e;
     if (name.wildcard)
         return dos_no_more_files;

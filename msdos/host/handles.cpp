@@ -108,6 +108,8 @@ dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done) 
         return dos_invalid_handle;
     if (!file->readable)
         return dos_access_denied;
+    if (file->piped)
+        return read_piped(*file, bytes, count, done);
     while (done < count) {
         ssize_t n = read(file->fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR)
@@ -116,11 +118,6 @@ dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done) 
             return last_host_error();
         if (n <= 0)
             break;
-        if (file->piped) {
-            if (dos_error e = keep_piped_bytes(*file, bytes + done, static_cast<size_t>(n));
-                e != dos_ok)
-                return e;
-        }
         done += static_cast<size_t>(n);
         if (file->device)
             break; // the console gives a line, or what a device has, per request
@@ -162,10 +159,8 @@ dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& pos
     open_file* file = file_of_handle(handle);
     if (file == nullptr)
         return dos_invalid_handle;
-    if (file->piped) {
-        if (dos_error e = settle_piped_input(*file); e != dos_ok)
-            return e;
-    }
+    if (file->piped)
+        return seek_piped(*file, offset, whence, position);
     off_t moved = lseek(file->fd, static_cast<off_t>(offset), whence);
     if (moved < 0 && errno == ESPIPE) {
         position = 0; // a device has no position, and MS-DOS's devices accept any

@@ -14,8 +14,8 @@ struct open_file {
     bool writable = false;
     bool device = false; // a character device: a terminal, /dev/null
     uint8_t drive = 0;   // for a file, 0 for A
-    // Standard input from a pipe, until it is first positioned: `fd` is the pipe, and every
-    // byte read from it is kept in the unnamed host file `copy` (-1 before the first read).
+    // Standard input from a pipe: `fd` is the pipe, and every byte read from it is kept in the
+    // unnamed host file `copy` (-1 before the first use), which the handle is served from.
     bool piped = false;
     int copy = -1;
 };

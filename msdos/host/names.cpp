@@ -39,8 +39,25 @@ std::string join(const std::string& folder, const std::string& entry) {
     return folder == "/" ? folder + entry : folder + "/" + entry;
 }
 
-// Adds the components of `path` to `components`, applying "." and ".." as it goes.
-dos_error add_components(const std::string& path, std::vector<std::string>& components,
+// MS-DOS keeps 8 characters of a name and 3 of its extension and drops the rest. A second
+// point is no name at all: 3 in a folder's place, 2 in the file's.
+dos_error cut_to_8_3(std::string& component, bool last) {
+    size_t point = component.find('.');
+    if (point == std::string::npos) {
+        component.erase(std::min<size_t>(component.size(), 8));
+        return dos_ok;
+    }
+    if (component.find('.', point + 1) != std::string::npos)
+        return last ? dos_file_not_found : dos_path_not_found;
+    std::string extension = component.substr(point + 1, 3);
+    component.erase(std::min<size_t>(point, 8));
+    component += "." + extension;
+    return dos_ok;
+}
+
+// Adds the components of `path` to `components`, applying "." and ".." as it goes. A name
+// from the program is cut to 8.3; the host's own current directory is taken as it is spelt.
+dos_error add_components(const std::string& path, bool cut, std::vector<std::string>& components,
                          bool& last_has_wildcard) {
     std::vector<std::string> pieces;
     std::string piece;
@@ -64,17 +81,37 @@ dos_error add_components(const std::string& path, std::vector<std::string>& comp
         if (p == ".")
             continue;
         if (p == "..") {
-            if (!components.empty())
-                components.pop_back();
+            // The drive is a jail: nothing above its root is clamped back to it.
+            if (components.empty())
+                return dos_path_not_found;
+            components.pop_back();
             continue;
         }
         size_t kept = p.find_last_not_of('.');
         if (kept == std::string::npos)
             return dos_path_not_found; // "...": no name
         p.erase(kept + 1);
+        if (cut) {
+            if (dos_error e = cut_to_8_3(p, last); e != dos_ok)
+                return e;
+        }
         components.push_back(p);
         last_has_wildcard = last && has_wildcard(p);
     }
+    return dos_ok;
+}
+
+// The device that a last component names, whatever its extension: CON or NUL, or 5 for the
+// other reserved device names.
+dos_error device_named(const std::string& component, dos_device& device) {
+    std::string base = upper_case(component.substr(0, component.find('.')));
+    device = base == "NUL"   ? dos_device::null
+             : base == "CON" ? dos_device::console
+                             : dos_device::none;
+    for (const char* reserved :
+         {"AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+        if (base == reserved)
+            return dos_access_denied;
     return dos_ok;
 }
 
@@ -138,10 +175,18 @@ dos_error resolve_name(const char* dos_name, host_name& name) {
     std::vector<std::string> components;
     bool wildcard = false;
     if (!is_separator(rest[0]) && drive == settings().current_drive &&
-        add_components(settings().current_directory, components, wildcard) != dos_ok)
+        add_components(settings().current_directory, false, components, wildcard) != dos_ok)
         components.clear();
-    if (dos_error e = add_components(rest, components, wildcard); e != dos_ok)
+    if (dos_error e = add_components(rest, true, components, wildcard); e != dos_ok)
         return e;
+    if (!components.empty() && !wildcard) {
+        if (dos_error e = device_named(components.back(), name.device); e != dos_ok)
+            return e;
+        if (name.device != dos_device::none) {
+            name.exists = true;
+            return dos_ok;
+        }
+    }
 
     std::string path = root;
     for (size_t i = 0; i < components.size(); ++i) {
@@ -174,4 +219,10 @@ dos_error resolve_name(const char* dos_name, host_name& name) {
     name.path = path;
     name.exists = true;
     return dos_ok;
+}
+
+dos_error resolve_file_name(const char* dos_name, host_name& name) {
+    if (dos_error e = resolve_name(dos_name, name); e != dos_ok)
+        return e;
+    return name.device == dos_device::none ? dos_ok : dos_access_denied;
 }

@@ -1,5 +1,6 @@
 // Start-up of a program on the host: the settings, the arguments placed in the data segment
 // as MS-DOS places the command tail, the environment, and the exit.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +53,9 @@ void place_environment() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away is a failed write, as MS-DOS would report a device that takes
+    // no more; the program reports it and ends as it always does.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string problem;
     if (!load_settings(settings(), problem))
         refuse(problem);

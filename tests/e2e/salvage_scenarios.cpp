@@ -521,9 +521,9 @@ std::vector<scenario> unwritable_lost_files() {
 // The host's MS-DOS can make one call of a run fail. Recovering the missing lost file
 // NOTES.TXT from this temp file makes these calls: 1 version; 2-3 find NOTES.TXT; 4-6 find
 // "." and the current drive; 7 open the temp file; 8-9 its status; 10 read the header; 11-12
-// position at and read the highest block; 13 create NOTES.TXT; 14-17 position at and read
-// blocks 1 and 2; 18 close the temp file; 19 write the text; 20 close NOTES.TXT; 21 delete
-// the temp file.
+// position at and read the highest block; 13 create NOTES.TXT; 14 its device information;
+// 15-18 position at and read blocks 1 and 2; 19 close the temp file; 20 write the text; 21
+// close NOTES.TXT; 22 delete the temp file.
 const std::string two_blocks =
     temp_file_builder().table({1, 2}).block(1, "hello\n").block(2, "world\n").bytes();
 
@@ -583,7 +583,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_while_copying_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(15, 31),
+            .environment = failing_call(16, 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "world\r\n"), file("zor70000.002", two_blocks)},
@@ -592,7 +592,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_write_of_the_text_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(19, 31),
+            .environment = failing_call(20, 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", ""), file("zor70000.002", two_blocks)},
@@ -602,7 +602,7 @@ std::vector<scenario> refused_calls() {
             // MS-DOS tells a full disk only by writing less than asked.
             .name = "short_write_of_the_text_is_a_full_disk",
             .arguments = {"NOTES.TXT"},
-            .environment = {{"MSDOS_FAIL_CALL", "19"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "20"}, {"MSDOS_FAIL_WRITE", "5"}},
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: No space left on device\r\n",
             .expected_files = {file("NOTES.TXT", "hello"), file("zor70000.002", two_blocks)},
@@ -611,7 +611,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_close_of_the_lost_file_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(20, 31),
+            .environment = failing_call(21, 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
@@ -640,7 +640,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_delete_of_the_temp_file_is_not_reported",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(21, 5),
+            .environment = failing_call(22, 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
                                file("zor70000.002", two_blocks)},
@@ -973,13 +973,61 @@ std::vector<scenario> its_own_temp_file() {
     };
 }
 
+// Names reach the disk only as MS-DOS takes them: each part cut to 8.3, nothing above the
+// drive's root, and the device names no file at all.
+std::vector<scenario> names_as_ms_dos_takes_them() {
+    return {
+        {
+            // Started in the root, ".." names nothing: the NOTES.TXT there is not the one
+            // named, and is left alone. DOSBox keeps a ".." above the root at the root, where
+            // MS-DOS answers it with error 3, so the run is the host's alone.
+            .name = "dot_dot_above_the_root_names_no_file",
+            .arguments = {"..\\NOTES.TXT", "../NOTES.TXT", "C:\\..\\NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .expected_error = "..\\NOTES.TXT: No such file or directory\r\n"
+                              "../NOTES.TXT: No such file or directory\r\n"
+                              "C:\\..\\NOTES.TXT: No such file or directory\r\n",
+            .expected_files = {file("NOTES.TXT", old_text, -100), file("zor70000.002", letter)},
+            .in_dosbox = false,
+        },
+        {
+            .name = "dot_dot_below_the_root_is_the_folder_above",
+            .arguments = {"..\\NOTES.TXT"},
+            .current_directory = "WORK",
+            .before = {folder("WORK"), file("NOTES.TXT", old_text, -100),
+                       file("WORK/zor70000.002", letter)},
+            .expected_files = {folder("WORK"), file("NOTES.TXT", letter_text)},
+        },
+        {
+            .name = "a_long_name_is_cut_to_8_3",
+            .arguments = {"LongFileName.Text"},
+            .before = {file("LONGFILE.TEX", old_text, -100), file("zor40000.002", letter)},
+            .expected_files = {file("LONGFILE.TEX", letter_text)},
+        },
+        {
+            // No host file is ever made or emptied under a device's name, and the temp files
+            // stay. DOSBox finds a device by its name, so the run is the host's alone.
+            .name = "device_names_are_no_lost_files",
+            .arguments = {"NUL", "DOCS\\CON.TXT", "AUX"},
+            .before = {folder("DOCS"), file("zorf0000.002", letter), file("zore0000.002", memo)},
+            .expected_error = "NUL: Permission denied\r\n"
+                              "DOCS\\CON.TXT: Permission denied\r\n"
+                              "AUX: Permission denied\r\n",
+            .expected_files = {folder("DOCS"), file("zorf0000.002", letter),
+                               file("zore0000.002", memo)},
+            .in_dosbox = false,
+        },
+    };
+}
+
 } // namespace
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
-                       incomplete_temp_files, unwritable_lost_files, refused_calls, temp_directory,
-                       its_own_temp_file, usage_and_filter_mode, dos_versions})
+                       incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them,
+                       refused_calls, temp_directory, its_own_temp_file, usage_and_filter_mode,
+                       dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

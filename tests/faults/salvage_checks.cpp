@@ -122,10 +122,11 @@ bool rest_of_recovery_calls(const std::vector<dos_call>& calls, size_t at, uint8
     return false;
 }
 
-// The lost file is created (3Ch), written while the blocks are copied and once more after the
-// temp file is closed, and then closed itself: its writes are those up to the second close
-// behind the creation, and that close is its own. A creation that failed is followed by the
-// close of the temp file alone. `calls` is the log of the whole run without the fault.
+// The lost file is created (3Ch), asked whether it is a device (4400h), written while the blocks
+// are copied and once more after the temp file is closed, and then closed itself: its writes are
+// those up to the second close behind the creation, and that close is its own. A creation that
+// failed is followed by the close of the temp file alone. `calls` is the log of the whole run
+// without the fault.
 bool is_lost_file_call(const std::vector<dos_call>& calls, size_t at) {
     size_t created = at;
     while (created > 0 && calls[created].function != 0x3C) {
@@ -138,7 +139,8 @@ bool is_lost_file_call(const std::vector<dos_call>& calls, size_t at) {
     int closes = 0;
     for (size_t i = created + 1; i < calls.size() && calls[i].function != 0x1A; ++i)
         if (calls[i].function == 0x3E && ++closes == 2)
-            return at == i || (at < i && calls[at].function == 0x40);
+            return at == i ||
+                   (at < i && (calls[at].function == 0x40 || calls[at].function == 0x44));
     return false;
 }
 
@@ -202,7 +204,8 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
     }
     bool keeps = !rest_of_recovery_calls(run.calls, at, 0x41);
     uint8_t function = f.call.function;
-    if ((function == 0x40 || function == 0x3E) && is_lost_file_call(base.calls, at)) {
+    if ((function == 0x40 || function == 0x3E || function == 0x44) &&
+        is_lost_file_call(base.calls, at)) {
         if (!reports_lost_file(error, base.swept, message))
             problems.push_back("no report \"lost file: " + message + "\"");
         if (!keeps)

@@ -65,9 +65,12 @@ void pipe_into_standard_input(const std::string& bytes, bool endless = false) {
         become_helper();
         close(ends[0]);
         signal(SIGPIPE, SIG_DFL);
+        std::string lines;
+        for (int i = 0; endless && i < 32768; ++i)
+            lines += "y\n";
         do {
-            const char* p = endless ? "y\n" : bytes.data();
-            size_t left = endless ? 2 : bytes.size();
+            const char* p = endless ? lines.data() : bytes.data();
+            size_t left = endless ? lines.size() : bytes.size();
             while (left > 0) {
                 ssize_t n = write(ends[1], p, left);
                 if (n <= 0)
@@ -154,6 +157,27 @@ TEST_F(console, reading_a_pipe_takes_only_what_is_asked) {
     EXPECT_EXIT(reading_part_of_an_endless_pipe(), testing::ExitedWithCode(0), "");
 }
 
+// An endless pipe is copied only as far as it is positioned, and never beyond the 64 MiB
+// that the last block of a temp file ends at: there the pipe ends.
+void positioning_an_endless_pipe() {
+    alarm(30); // a host that read the whole pipe would never come back
+    pipe_into_standard_input("", true);
+    seek_input(3001);
+    REQUIRE(read_from_input(3) == "\ny\n");
+    dos_registers end = dos_request(0x4202, standard_input);
+    REQUIRE(!end.carry && end.ax == 0 && end.dx == 0x0400);
+    REQUIRE(read_from_input(16).empty());
+    seek_input((64u << 20) - 2);
+    REQUIRE(read_from_input(16) == "y\n");
+    seek_input(70u << 20);
+    REQUIRE(read_from_input(16).empty());
+    _exit(0);
+}
+
+TEST_F(console, an_endless_pipe_ends_at_64_mib) {
+    EXPECT_EXIT(positioning_an_endless_pipe(), testing::ExitedWithCode(0), "");
+}
+
 void keys_from_a_pipe() {
     alarm(10);
     pipe_into_standard_input("yz");
@@ -229,6 +253,86 @@ void keys_from_a_terminal() {
 
 TEST_F(console, a_terminal_gives_one_key_without_enter_and_is_set_back) {
     EXPECT_EXIT(keys_from_a_terminal(), testing::ExitedWithCode(0), "");
+}
+
+bool has_own_settings(int terminal) {
+    struct termios t;
+    return tcgetattr(terminal, &t) == 0 &&
+           (t.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
+// What the terminal's far side shows within half a second.
+std::string shown(int master) {
+    std::string bytes;
+    for (int c; (c = next_output(master, 500)) >= 0;)
+        bytes += static_cast<char>(c);
+    return bytes;
+}
+
+// A program waiting at function 01h on a terminal, and what it gave: the key as its exit
+// status, or the signal that ended it.
+struct waiting_program {
+    int master = -1;
+    int slave = -1;
+    pid_t pid = -1;
+};
+
+waiting_program start_waiting_for_a_key() {
+    waiting_program p;
+    REQUIRE(openpty(&p.master, &p.slave, nullptr, nullptr, nullptr) == 0);
+    struct termios t;
+    REQUIRE(tcgetattr(p.slave, &t) == 0);
+    t.c_oflag &= ~tcflag_t{OPOST}; // the bytes as the program writes them
+    REQUIRE(tcsetattr(p.slave, TCSANOW, &t) == 0);
+    p.pid = fork();
+    REQUIRE(p.pid >= 0);
+    if (p.pid == 0) {
+        dup2(p.slave, 0);
+        dup2(p.slave, 1);
+        reset_handles();
+        _exit(dos_read_key_with_echo());
+    }
+    REQUIRE(wait_for(p.master, false));
+    return p;
+}
+
+// Ctrl-C at function 01h is a key: "^C" and a line end, and the program ends as one
+// interrupted from the keyboard. A signal ends it as it would, a stop lets the user have the
+// terminal, and in each case the terminal has its own settings again.
+void ctrl_c_and_signals_at_a_key() {
+    alarm(20);
+    int status = 0;
+
+    waiting_program broken = start_waiting_for_a_key();
+    REQUIRE(write(broken.master, "\x03", 1) == 1);
+    REQUIRE(shown(broken.master) == "^C\r\n");
+    REQUIRE(waitpid(broken.pid, &status, 0) == broken.pid);
+    REQUIRE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    REQUIRE(has_own_settings(broken.slave));
+
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        waiting_program ended = start_waiting_for_a_key();
+        REQUIRE(kill(ended.pid, signal) == 0);
+        REQUIRE(waitpid(ended.pid, &status, 0) == ended.pid);
+        REQUIRE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        REQUIRE(has_own_settings(ended.slave));
+    }
+
+    waiting_program stopped = start_waiting_for_a_key();
+    REQUIRE(kill(stopped.pid, SIGTSTP) == 0);
+    REQUIRE(waitpid(stopped.pid, &status, WUNTRACED) == stopped.pid && WIFSTOPPED(status));
+    REQUIRE(has_own_settings(stopped.slave));
+    REQUIRE(kill(stopped.pid, SIGCONT) == 0);
+    REQUIRE(wait_for(stopped.master, false));
+    REQUIRE(write(stopped.master, "k", 1) == 1);
+    REQUIRE(waitpid(stopped.pid, &status, 0) == stopped.pid);
+    REQUIRE(WIFEXITED(status) && WEXITSTATUS(status) == 'k');
+    REQUIRE(has_own_settings(stopped.slave));
+    _exit(0);
+}
+
+TEST_F(console, ctrl_c_signals_and_stops_at_a_key_leave_the_terminal_as_it_was) {
+    EXPECT_EXIT(ctrl_c_and_signals_at_a_key(), testing::ExitedWithCode(0), "");
 }
 
 void prints_up_to_the_dollar() {

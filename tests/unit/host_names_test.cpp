@@ -15,9 +15,9 @@ class names : public host_dos_test {
   protected:
     void SetUp() override {
         host_dos_test::SetUp();
-        for (const char* file :
-             {"C/io.sys", "C/DATA.BIN", "C/data.bin", "C/NOEXT", "C/DOCS/Readme.txt",
-              "C/DOCS/OLD/note.txt", "A/A.TXT", "outside/SECRET.TXT"})
+        for (const char* file : {"C/io.sys", "C/DATA.BIN", "C/data.bin", "C/NOEXT",
+                                 "C/DOCS/Readme.txt", "C/DOCS/OLD/note.txt", "C/LONGFILE.TEX",
+                                 "C/LONGFOLD/IN.TXT", "A/A.TXT", "outside/SECRET.TXT"})
             make_file(file, file);
         fs::create_directory_symlink("../outside", host("C/ESCAPE"));
         fs::create_directory_symlink("..", host("C/UP"));
@@ -54,7 +54,9 @@ const name_case name_cases[] = {
     {"other_drive_absolute", "a:\\a.txt", "\\DOCS", "A/A.TXT", dos_ok},
     {"dot_and_dot_dot", ".\\OLD\\.\\..\\README.TXT", "\\DOCS", "C/DOCS/Readme.txt", dos_ok},
     {"dot_dot_to_the_root", "..\\IO.SYS", "\\DOCS", "C/io.sys", dos_ok},
-    {"dot_dot_stays_at_the_root", "\\..\\..\\IO.SYS", "\\", "C/io.sys", dos_ok},
+    {"dot_dot_above_the_root", "\\..\\..\\IO.SYS", "\\", nullptr, dos_path_not_found},
+    {"dot_dot_at_the_root_relative", "..\\IO.SYS", "\\", nullptr, dos_path_not_found},
+    {"dot_dot_above_the_root_with_slashes", "C:/../IO.SYS", "\\DOCS", nullptr, dos_path_not_found},
     {"dot_dot_of_a_missing_folder", "\\NOPE\\..\\IO.SYS", "\\", "C/io.sys", dos_ok},
     {"dot_dot_never_leaves_the_drive", "..\\..\\..\\outside\\SECRET.TXT", "\\DOCS", nullptr,
      dos_path_not_found},
@@ -62,6 +64,10 @@ const name_case name_cases[] = {
     {"exact_spelling_preferred_lower", "\\data.bin", "\\", "C/data.bin", dos_ok},
     {"first_in_byte_order_otherwise", "\\Data.Bin", "\\", "C/DATA.BIN", dos_ok},
     {"trailing_dot_means_no_extension", "\\NOEXT.", "\\", "C/NOEXT", dos_ok},
+    {"name_and_extension_cut_to_8_3", "\\LongFileName.TEXT", "\\", "C/LONGFILE.TEX", dos_ok},
+    {"folder_name_cut_to_8", "\\LONGFOLDER\\IN.TXT", "\\", "C/LONGFOLD/IN.TXT", dos_ok},
+    {"second_point_in_the_file_name", "\\IO.SYS.BAK", "\\", nullptr, dos_file_not_found},
+    {"second_point_in_a_folder_name", "\\A.B.C\\IO.SYS", "\\", nullptr, dos_path_not_found},
     {"link_inside_the_drive", "\\LINKED\\README.TXT", "\\", "C/DOCS/Readme.txt", dos_ok},
     {"absolute_link_inside_the_drive", "\\ABSOLUTE\\README.TXT", "\\", "C/DOCS/Readme.txt", dos_ok},
     {"link_to_a_folder_outside", "\\ESCAPE\\SECRET.TXT", "\\", nullptr, dos_access_denied},
@@ -117,11 +123,17 @@ TEST_F(names, creating_an_existing_file_keeps_its_host_spelling) {
     EXPECT_FALSE(fs::exists(host("C/IO.SYS")));
 }
 
+TEST_F(names, new_names_are_cut_to_8_3) {
+    dos_result made = dos_create(dos_name("\\docs\\Recovered.Text"), 0);
+    ASSERT_TRUE(made.ok());
+    EXPECT_TRUE(dos_close(made.value).ok());
+    EXPECT_TRUE(fs::is_regular_file(host("C/DOCS/RECOVERE.TEX")));
+}
+
 TEST_F(names, no_name_creates_a_file_outside_the_drive) {
-    dos_result above = dos_create(dos_name("\\..\\ESCAPED.TXT"), 0);
-    ASSERT_TRUE(above.ok());
-    EXPECT_TRUE(dos_close(above.value).ok());
-    EXPECT_TRUE(fs::exists(host("C/ESCAPED.TXT")));
+    EXPECT_EQ(dos_create(dos_name("\\..\\ESCAPED.TXT"), 0).error, dos_path_not_found);
+    EXPECT_EQ(dos_create(dos_name("..\\ESCAPED.TXT"), 0).error, dos_path_not_found);
+    EXPECT_FALSE(fs::exists(host("C/ESCAPED.TXT")));
     EXPECT_FALSE(fs::exists(host("ESCAPED.TXT")));
 
     EXPECT_EQ(dos_create(dos_name("\\DANGLE"), 0).error, dos_access_denied);
@@ -129,6 +141,56 @@ TEST_F(names, no_name_creates_a_file_outside_the_drive) {
     EXPECT_EQ(dos_remove(dos_name("\\ESC.TXT")).error, dos_access_denied);
     EXPECT_FALSE(fs::exists(host("outside/NEW.TXT")));
     EXPECT_TRUE(fs::exists(host("outside/SECRET.TXT")));
+}
+
+// CON and NUL are devices in any folder and with any extension; the other device names are
+// refused, so that none ever becomes a host file.
+TEST_F(names, nul_reads_as_empty_and_takes_every_write) {
+    for (const char* nul : {"NUL", "\\DOCS\\nul.txt", "A:NUL.DAT"}) {
+        dos_result made = dos_create(dos_name(nul), 0);
+        ASSERT_TRUE(made.ok()) << nul;
+        dos_result written = dos_write(made.value, dos_bytes("text"));
+        EXPECT_TRUE(written.ok() && written.value == 4) << nul;
+        dos_result info = dos_get_device_info(made.value);
+        EXPECT_TRUE(info.ok() && (info.value & device_info_character_device) != 0) << nul;
+        EXPECT_TRUE(dos_close(made.value).ok());
+        dos_result opened = dos_open(dos_name(nul), open_mode::read);
+        ASSERT_TRUE(opened.ok()) << nul;
+        EXPECT_EQ(dos_read_rest(opened.value), "") << nul;
+        EXPECT_TRUE(dos_close(opened.value).ok());
+    }
+    EXPECT_FALSE(fs::exists(host("C/NUL")));
+    EXPECT_FALSE(fs::exists(host("C/DOCS/NUL.TXT")));
+    EXPECT_FALSE(fs::exists(host("A/NUL.DAT")));
+}
+
+TEST_F(names, con_is_a_character_device) {
+    dos_result opened = dos_open(dos_name("\\DOCS\\CON.TXT"), open_mode::write);
+    ASSERT_TRUE(opened.ok());
+    dos_result info = dos_get_device_info(opened.value);
+    EXPECT_TRUE(info.ok() && (info.value & device_info_character_device) != 0);
+    EXPECT_TRUE(dos_close(opened.value).ok());
+    EXPECT_FALSE(fs::exists(host("C/DOCS/CON.TXT")));
+}
+
+TEST_F(names, devices_are_no_files_to_delete_or_find_and_reserved_names_are_refused) {
+    for (const char* device : {"NUL", "CON", "\\DOCS\\NUL.TXT"}) {
+        EXPECT_EQ(dos_remove(dos_name(device)).error, dos_access_denied) << device;
+        EXPECT_EQ(dos_get_attributes(dos_name(device)).error, dos_access_denied) << device;
+    }
+    for (const char* reserved : {"AUX", "prn.txt", "\\DOCS\\COM1", "COM4.X", "LPT1", "lpt3"}) {
+        EXPECT_EQ(dos_create(dos_name(reserved), 0).error, dos_access_denied) << reserved;
+        EXPECT_EQ(dos_open(dos_name(reserved), open_mode::read).error, dos_access_denied)
+            << reserved;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(scratch_)) {
+        std::string stem = entry.path().stem().string();
+        for (char& c : stem)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(stem != "AUX" && stem != "PRN" && stem.rfind("COM", 0) != 0 &&
+                    stem.rfind("LPT", 0) != 0 && stem != "NUL" && stem != "CON")
+            << entry.path();
+    }
 }
 
 TEST_F(names, the_host_working_folder_plays_no_part) {

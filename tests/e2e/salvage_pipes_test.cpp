@@ -1,0 +1,117 @@
+// salvage in filter mode on pipes that a row cannot make: a reader that goes away before the
+// text is out, and a writer that never stops.
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "expect.h"
+#include "host_runner.h"
+#include "temp_file_builder.h"
+
+namespace {
+
+struct filter_run {
+    std::string error;
+    int status = -1; // the wait status
+    bool ended = false;
+};
+
+// Runs salvage with no lost file on the descriptors given as standard input and output, and
+// its standard error caught in a file of the scratch folder.
+filter_run run_filter(int input, int output, const scratch_folder& scratch) {
+    std::string error_file = (scratch.path() / "stderr").string();
+    pid_t child = fork();
+    if (child == 0) {
+        // A test runner may ignore SIGPIPE, and a program inherits that: here it must not.
+        std::signal(SIGPIPE, SIG_DFL);
+        int error = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(scratch.path().c_str()) != 0 || error < 0 || dup2(input, 0) < 0 ||
+            dup2(output, 1) < 0 || dup2(error, 2) < 0)
+            _exit(126);
+        std::string program = host_program("salvage");
+        execl(program.c_str(), "salvage", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    filter_run run;
+    run.ended = wait_within(child, 60, run.status);
+    int fd = open(error_file.c_str(), O_RDONLY);
+    char chunk[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0;)
+        run.error.append(chunk, static_cast<size_t>(n));
+    if (fd >= 0)
+        close(fd);
+    return run;
+}
+
+// `salvage < big.tmp | head -c5`: the write fails, salvage says so once and ends as always.
+TEST(salvage_pipes, a_reader_that_goes_away_is_reported_once) {
+    scratch_folder scratch;
+    temp_file_builder big;
+    std::vector<uint16_t> table;
+    for (uint16_t b = 1; b <= 200; ++b) {
+        table.push_back(b);
+        big.raw_block(b, text_without_nul(1024, 'x'));
+    }
+    std::string temp_path = (scratch.path() / "big.tmp").string();
+    big.table(table).write_sparse(temp_path);
+
+    int input = open(temp_path.c_str(), O_RDONLY);
+    int ends[2];
+    ASSERT_TRUE(input >= 0 && pipe(ends) == 0);
+    close(ends[0]);
+    filter_run run = run_filter(input, ends[1], scratch);
+    close(ends[1]);
+    close(input);
+
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+    EXPECT_EQ(0, WEXITSTATUS(run.status));
+    EXPECT_EQ(visible("standard output: Input/output error\r\n"), visible(run.error));
+}
+
+// A header that lists the last block there can be, and then bytes without end: salvage reads
+// up to that block and stops, with no more of the pipe kept than that.
+TEST(salvage_pipes, an_endless_pipe_is_read_no_further_than_the_last_block) {
+    scratch_folder scratch;
+    std::string header = temp_file_builder().table({65535}).bytes().substr(0, 1024);
+    std::string lines;
+    for (int i = 0; i < 32768; ++i)
+        lines += "y\n";
+
+    int feed[2];
+    ASSERT_EQ(0, pipe(feed));
+    std::signal(SIGPIPE, SIG_IGN); // the writer's pipe breaks when salvage ends
+    std::thread writer([&] {
+        bool open =
+            write(feed[1], header.data(), header.size()) == static_cast<ssize_t>(header.size());
+        while (open)
+            open = write(feed[1], lines.data(), lines.size()) > 0;
+        close(feed[1]);
+    });
+    std::string output_path = (scratch.path() / "stdout").string();
+    int output = open(output_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(output, 0);
+    filter_run run = run_filter(feed[0], output, scratch);
+    close(feed[0]);
+    writer.join();
+
+    ASSERT_TRUE(run.ended) << "salvage read the pipe without end";
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(0, WEXITSTATUS(run.status));
+    EXPECT_EQ("", run.error);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = pread(output, chunk, sizeof chunk, static_cast<off_t>(text.size()))) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
+    close(output);
+    std::string expected;
+    for (int i = 0; i < 512; ++i)
+        expected += "y\r\n";
+    EXPECT_EQ(expected, text);
+}
+
+} // namespace

@@ -39,4 +39,23 @@ class linear_geometry : public geometry {
     uint64_t base_;
 };
 
+// A DEC Rainbow RX50 diskette image in physical order, its sectors as they follow one another
+// on each track (sector IDs 1 to 10). MS-DOS reads tracks 0 and 1 one to one and the others
+// with a 2:1 interleave, so logical sector n of such a track is the one with ID
+// 1, 3, 5, 7, 9, 2, 4, 6, 8, 10 for n from 0 to 9. An image in logical order is linear.
+class rx50_physical_geometry : public geometry {
+  public:
+    static constexpr uint32_t sectors_per_track = 10;
+    static constexpr uint32_t tracks = 80;
+    static constexpr uint32_t sector_bytes = 512;
+    rx50_physical_geometry() : geometry(sector_bytes, sectors_per_track * tracks) {}
+    uint64_t offset_of(uint32_t sector) const override {
+        static constexpr uint8_t id_of[sectors_per_track] = {1, 3, 5, 7, 9, 2, 4, 6, 8, 10};
+        uint32_t track = sector / sectors_per_track;
+        uint32_t in_track = sector % sectors_per_track;
+        uint32_t position = track < 2 ? in_track : id_of[in_track] - 1u;
+        return (uint64_t{track} * sectors_per_track + position) * sector_bytes;
+    }
+};
+
 } // namespace fat

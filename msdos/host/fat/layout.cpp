@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fat/rainbow_layout.h"
+
 namespace fat {
 
 namespace {
@@ -93,8 +95,21 @@ bool find_volume(const image_file& image, volume_location& found, std::string& r
         return true;
     if (partition_volume(image, first, found, reason))
         return true;
+    std::string partition_reason = reason;
+    // A Rainbow's loader may begin with a jump too: its layout is tried before a broken
+    // parameter block is taken for what it states.
+    switch (find_rainbow_volume(image, found, reason)) {
+    case rainbow_match::found:
+        return true;
+    case rainbow_match::refused:
+        return false;
+    case rainbow_match::not_rainbow:
+        break;
+    }
     if (starts_with_jump(first) && volume_at(image, 0, image.size(), false, found))
         return true;
+    if (!partition_reason.empty())
+        reason = partition_reason;
     if (reason.empty())
         reason = "no FAT volume: the file begins with neither a boot sector nor a partition "
                  "table";

@@ -17,7 +17,8 @@ struct volume_location {
 };
 
 // Tries each layout in turn: a volume with a BIOS parameter block at the start of the file,
-// then the first FAT12 or FAT16 partition of an MBR partition table. False with a one-line
+// then the first FAT12 or FAT16 partition of an MBR partition table, then a DEC Rainbow
+// diskette (so a 400 KB file with a parameter block is a PC volume). False with a one-line
 // `reason` when none fits.
 bool find_volume(const image_file& image, volume_location& found, std::string& reason);
 

@@ -319,13 +319,12 @@ void add_refused_opening(std::vector<scenario>& rows) {
     }
 }
 
-// The host's MS-DOS makes the n-th request of the run fail: with an error code, or, for a
-// write, by writing only the first bytes. A run's requests are, in order: 30h version, 19h
-// drive, 4301h attributes, 3Dh open (under 3.00 and later the shared opening first), and
-// then 3Fh for the first byte of the file, or 3Ch create where the open found no file.
-scenario with_failing_call(scenario s, int call, const std::string& setting,
+// The host's MS-DOS makes one request of the run fail, named by its function and occurrence
+// ("3F#2", the second read): with an error code, or, for a write, by writing only the first
+// bytes.
+scenario with_failing_call(scenario s, const std::string& call, const std::string& setting,
                            const std::string& value) {
-    s.environment = {{"MSDOS_FAIL_CALL", std::to_string(call)}, {setting, value}};
+    s.environment = {{"MSDOS_FAIL_CALL", call}, {setting, value}};
     s.in_dosbox = false;
     return s;
 }
@@ -336,34 +335,33 @@ std::string refusal(const std::string& code, const std::string& function,
            "\r\n\r\n\\IO.SYS\r\nDOS error while " + place + ".\r\n";
 }
 
-// Failures with the 2.05 file under 2.11: after the open, 3Fh tests for a first byte, 42h
-// and 3Fh 3Fh read the pair (calls 6 to 8), 42h and 40h write the patch (9 and 10) and 3Eh
-// closes (11).
+// Failures with the 2.05 file under 2.11: a read tests for a first byte, a position and two
+// reads take the pair, a position and a write put the patch, and a close ends the pass.
 void add_failures_in_the_pass(std::vector<scenario>& rows) {
     std::string unpatched = image({unpatched_at(offset_205)});
     std::string patched = image({patched_at(offset_205)});
     struct failure {
         std::string name;
-        int call;
+        std::string call;
         std::string setting;
         std::string value;
         bool warned; // the warning was written before the failure
         std::string report;
     };
     const failure failures[] = {
-        {"refused_first_read", 5, "MSDOS_FAIL_ERROR", "5", false,
+        {"refused_first_read", "3F#1", "MSDOS_FAIL_ERROR", "5", false,
          refusal(" 5 Access denied", "3F Read", "checking whether IO.SYS is empty")},
-        {"refused_seek", 6, "MSDOS_FAIL_ERROR", "6", false,
+        {"refused_seek", "42#1", "MSDOS_FAIL_ERROR", "6", false,
          refusal(" 6", "42", "moving to a byte pair of IO.SYS")},
-        {"refused_read", 7, "MSDOS_FAIL_ERROR", "5", false,
+        {"refused_read", "3F#2", "MSDOS_FAIL_ERROR", "5", false,
          refusal(" 5 Access denied", "3F Read", "reading a byte pair of IO.SYS")},
-        {"refused_read_of_the_second_byte", 8, "MSDOS_FAIL_ERROR", "31", false,
+        {"refused_read_of_the_second_byte", "3F#3", "MSDOS_FAIL_ERROR", "31", false,
          refusal("31", "3F Read", "reading a byte pair of IO.SYS")},
-        {"refused_seek_for_the_patch", 9, "MSDOS_FAIL_ERROR", "6", true,
+        {"refused_seek_for_the_patch", "42#2", "MSDOS_FAIL_ERROR", "6", true,
          refusal(" 6", "42", "moving back to the byte pair to patch")},
-        {"refused_write", 10, "MSDOS_FAIL_ERROR", "5", true,
+        {"refused_write", "40#1", "MSDOS_FAIL_ERROR", "5", true,
          refusal(" 5 Access denied", "40 Write", "writing the patch to IO.SYS")},
-        {"disc_full", 10, "MSDOS_FAIL_WRITE", "0", true,
+        {"disc_full", "40#1", "MSDOS_FAIL_WRITE", "0", true,
          "\r\nDisc full\r\n\\IO.SYS\r\nDisc full while writing the patch to IO.SYS.\r\n"},
     };
     for (const failure& f : failures) {
@@ -379,14 +377,14 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
                                    "Disc write error while writing the patch to IO.SYS.\r\n");
     partial.expected_output += warning("2.05");
     partial.expected_files = {io_sys(image({{offset_205, 0xAC, 0xAC}}), 0x00)};
-    rows.push_back(with_failing_call(partial, 10, "MSDOS_FAIL_WRITE", "1"));
+    rows.push_back(with_failing_call(partial, "40#1", "MSDOS_FAIL_WRITE", "1"));
 
     // The patch is in place, but the run ends before the attributes are set again.
     scenario closing = failure_row("refused_close", "2.11", unpatched,
                                    refusal(" 6", "3E Close", "closing IO.SYS"));
     closing.expected_output += warning("2.05") + fixed;
     closing.expected_files = {io_sys(patched, 0x00)};
-    rows.push_back(with_failing_call(closing, 11, "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(closing, "3E#1", "MSDOS_FAIL_ERROR", "6"));
 }
 
 void add_failures_of_the_opening(std::vector<scenario>& rows) {
@@ -394,43 +392,41 @@ void add_failures_of_the_opening(std::vector<scenario>& rows) {
     // An MS-DOS 3 without sharing modes answers the shared opening with error 1.
     rows.push_back(with_failing_call(outcome_row("no_sharing_modes_opens_again", "3.10", unpatched,
                                                  image({patched_at(offset_310)}), fixed),
-                                     4, "MSDOS_FAIL_ERROR", "1"));
+                                     "3D42#1", "MSDOS_FAIL_ERROR", "1"));
     rows.push_back(with_failing_call(failure_row("sharing_violation", "3.30", unpatched,
                                                  refusal("32", "3D Open", "opening IO.SYS")),
-                                     4, "MSDOS_FAIL_ERROR", "32"));
+                                     "3D42#1", "MSDOS_FAIL_ERROR", "32"));
     rows.push_back(
         with_failing_call(failure_row("error_1_before_3_00_is_not_retried", "2.11", unpatched,
                                       refusal(" 1", "3D Open", "opening IO.SYS")),
-                          4, "MSDOS_FAIL_ERROR", "1"));
+                          "3D#1", "MSDOS_FAIL_ERROR", "1"));
     // Creating the file would empty it: an IO.SYS that is there is never created over.
-    rows.push_back(
-        with_failing_call(failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11",
-                                      unpatched,
-                                      refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
-                          4, "MSDOS_FAIL_ERROR", "2"));
+    rows.push_back(with_failing_call(
+        failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11", unpatched,
+                    refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
+        "3D#1", "MSDOS_FAIL_ERROR", "2"));
 }
 
-// Where IO.SYS is missing, a directory search confirms it (calls 5 and 6) and 3Ch creates it
-// as call 7. Where it is empty, 3Fh finds no byte (call 5), 3Eh closes it (6) and 41h
-// deletes it (7).
+// Where IO.SYS is missing, a directory search confirms it and it is created; where it is
+// empty, a read finds no byte, and it is closed and deleted.
 void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     scenario create = bootmender_run("refused_create", "2.11", {});
     create.expected_output = opening("2.11");
     create.expected_error = refusal(" 5 Access denied", "3C Create", "creating the missing IO.SYS");
     create.expected_status = 255;
-    rows.push_back(with_failing_call(create, 7, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(create, "3C#1", "MSDOS_FAIL_ERROR", "5"));
 
     scenario close = bootmender_run("refused_close_of_the_empty_file", "2.11", {io_sys("")});
     close.expected_output = opening("2.11") + no_file;
     close.expected_error = refusal(" 6", "3E Close", "closing the empty IO.SYS");
     close.expected_status = 255;
     close.expected_files = {io_sys("", 0x00)};
-    rows.push_back(with_failing_call(close, 6, "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(close, "3E#1", "MSDOS_FAIL_ERROR", "6"));
 
     scenario remove = close;
     remove.name = "refused_delete";
     remove.expected_error = refusal(" 5 Access denied", "41", "deleting the empty IO.SYS");
-    rows.push_back(with_failing_call(remove, 7, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(remove, "41#1", "MSDOS_FAIL_ERROR", "5"));
 
     // Y leaves the empty file and ends the run as if it had gone.
     scenario kept = remove;
@@ -439,14 +435,14 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     kept.input = "Y";
     kept.expected_output += "Continue ? (Y/N) Y\r\n";
     kept.expected_status = 0;
-    rows.push_back(with_failing_call(kept, 7, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(kept, "41#1", "MSDOS_FAIL_ERROR", "5"));
 
     scenario ended = kept;
     ended.name = "refused_delete_on_a_terminal_N";
     ended.input = "N";
     ended.expected_output = opening("2.11") + no_file + "Continue ? (Y/N) N\r\n";
     ended.expected_status = 255;
-    rows.push_back(with_failing_call(ended, 7, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(ended, "41#1", "MSDOS_FAIL_ERROR", "5"));
 }
 
 } // namespace

@@ -482,17 +482,13 @@ std::vector<scenario> unwritable_lost_files() {
     };
 }
 
-// The host's MS-DOS can make one call of a run fail. Recovering the missing lost file
-// NOTES.TXT from this temp file makes these calls: 1 version; 2-3 find NOTES.TXT; 4-6 find
-// "." and the current drive; 7 open the temp file; 8-9 its status; 10 read the header; 11-12
-// position at and read the highest block; 13 create NOTES.TXT; 14-17 position at and read
-// blocks 1 and 2; 18 close the temp file; 19 write the text; 20 close NOTES.TXT; 21 delete
-// the temp file.
+// The host's MS-DOS can make one call of a run fail, named by its function and occurrence:
+// "3F#2" is the run's second read.
 const std::string two_blocks =
     temp_file_builder().table({1, 2}).block(1, "hello\n").block(2, "world\n").bytes();
 
-std::vector<std::pair<std::string, std::string>> failing_call(int call, int error) {
-    return {{"MSDOS_FAIL_CALL", std::to_string(call)}, {"MSDOS_FAIL_ERROR", std::to_string(error)}};
+std::vector<std::pair<std::string, std::string>> failing_call(const std::string& call, int error) {
+    return {{"MSDOS_FAIL_CALL", call}, {"MSDOS_FAIL_ERROR", std::to_string(error)}};
 }
 
 // Refusals that MS-DOS reports with an error code. A refused read says nothing about the
@@ -503,7 +499,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_the_lost_file_is_reported_for_its_name",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(3, 5),
+            .environment = failing_call("4E#1", 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Permission denied\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -512,7 +508,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_dot_falls_back_to_the_current_drive",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(5, 3),
+            .environment = failing_call("4E#2", 3),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n")},
             .in_dosbox = false,
@@ -520,7 +516,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_the_temp_file_keeps_it",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(9, 6),
+            .environment = failing_call("5700#1", 6),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Bad file descriptor\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -529,7 +525,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_of_the_header_is_no_bad_header",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(10, 31),
+            .environment = failing_call("3F#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -538,7 +534,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_of_the_highest_block_is_no_bad_data_block",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(12, 31),
+            .environment = failing_call("3F#2", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -547,7 +543,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_while_copying_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(15, 31),
+            .environment = failing_call("3F#3", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "world\r\n"), file("zor70000.002", two_blocks)},
@@ -556,7 +552,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_write_of_the_text_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(19, 31),
+            .environment = failing_call("40#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", ""), file("zor70000.002", two_blocks)},
@@ -566,7 +562,7 @@ std::vector<scenario> refused_calls() {
             // MS-DOS tells a full disk only by writing less than asked.
             .name = "short_write_of_the_text_is_a_full_disk",
             .arguments = {"NOTES.TXT"},
-            .environment = {{"MSDOS_FAIL_CALL", "19"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "40#1"}, {"MSDOS_FAIL_WRITE", "5"}},
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: No space left on device\r\n",
             .expected_files = {file("NOTES.TXT", "hello"), file("zor70000.002", two_blocks)},
@@ -575,7 +571,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_close_of_the_lost_file_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(20, 31),
+            .environment = failing_call("3E#2", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
@@ -583,11 +579,10 @@ std::vector<scenario> refused_calls() {
             .in_dosbox = false,
         },
         {
-            // Filter mode makes these calls: 1 version; 2 device information of standard
-            // input; 3 read the header; 4-7 position at and read blocks 1 and 2; 8 write the
-            // text. A text cut short is reported, so that it is not taken for the whole.
+            // The read of block 1, after the header's. A text cut short is reported, so that it
+            // is not taken for the whole.
             .name = "filter_mode_reports_a_refused_read_of_a_block",
-            .environment = failing_call(5, 31),
+            .environment = failing_call("3F#2", 31),
             .input = two_blocks,
             .expected_output = "world\r\n",
             .expected_error = "standard input: Input/output error\r\n",
@@ -595,7 +590,7 @@ std::vector<scenario> refused_calls() {
         },
         {
             .name = "filter_mode_reports_a_full_disk_on_standard_output",
-            .environment = {{"MSDOS_FAIL_CALL", "8"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "40#1"}, {"MSDOS_FAIL_WRITE", "5"}},
             .input = two_blocks,
             .expected_output = "hello",
             .expected_error = "standard output: No space left on device\r\n",
@@ -604,7 +599,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_delete_of_the_temp_file_is_not_reported",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(21, 5),
+            .environment = failing_call("41#1", 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
                                file("zor70000.002", two_blocks)},

@@ -89,6 +89,19 @@ void read_plan() {
         static_cast<uint16_t>(number_setting("MSDOS_FAIL_WRITE", 0xFFFF, plan.short_write));
 }
 
+// Functions that MS-DOS answers without an error code: terminate, read a key with or without
+// echo, write a character, print a string, the current drive, the disk transfer area, set or
+// get an interrupt vector, the version, and exit. Failing one would make a system that cannot
+// exist, in which a program's exit could go on running it.
+bool can_fail(uint8_t function) {
+    static const uint8_t infallible[] = {0x00, 0x01, 0x02, 0x06, 0x09, 0x19,
+                                         0x1A, 0x25, 0x30, 0x35, 0x4C};
+    for (uint8_t f : infallible)
+        if (f == function)
+            return false;
+    return true;
+}
+
 void log_call(const dos_registers& r) {
     if (plan.log < 0)
         return;
@@ -129,7 +142,7 @@ bool inject_fault(dos_registers& r) {
         read_plan();
     ++plan.calls;
     log_call(r);
-    if (!plan.target.hit(high_byte(r.ax), low_byte(r.ax)))
+    if (!plan.target.hit(high_byte(r.ax), low_byte(r.ax)) || !can_fail(high_byte(r.ax)))
         return false;
     if (plan.with_error) {
         r.carry = true;

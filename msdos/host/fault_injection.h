@@ -5,6 +5,8 @@
 //                         of function FFh, or of function FFh with subfunction SSh in AL ...
 //   MSDOS_FAIL_ERROR=E    ... with the carry flag and error code E, touching nothing, or
 //   MSDOS_FAIL_WRITE=K    ... if it is a write, by writing only its first K bytes
+// A call of a function that MS-DOS cannot fail (the version, the current drive, exit, ...) is
+// counted and logged, but never failed.
 #pragma once
 
 #include <cstdint>

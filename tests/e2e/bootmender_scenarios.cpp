@@ -445,6 +445,24 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     rows.push_back(with_failing_call(ended, "41#1", "MSDOS_FAIL_ERROR", "5"));
 }
 
+// A fault aimed at a function that MS-DOS answers without an error code is not made: a failed
+// 30h would read as MS-DOS 1, a failed 19h as drive B, and a failed 4Ch after a failure report
+// would let the run end with status 0.
+void add_faults_that_are_not_made(std::vector<scenario>& rows) {
+    std::string unpatched = image({unpatched_at(offset_205)});
+    for (const char* call : {"30#1", "19#1"}) {
+        std::string name = call;
+        name.replace(name.find('#'), 1, "_");
+        rows.push_back(
+            with_failing_call(outcome_row("a_fault_aimed_at_" + name + "_is_not_made", "2.05",
+                                          unpatched, image({patched_at(offset_205)}), fixed),
+                              call, "MSDOS_FAIL_ERROR", "1"));
+    }
+    rows.push_back(with_failing_call(failure_row("a_fault_aimed_at_the_exit_is_not_made", "2.11",
+                                                 io_sys_image(4000), end_of_file),
+                                     "4C#1", "MSDOS_FAIL_ERROR", "1"));
+}
+
 } // namespace
 
 std::vector<scenario> bootmender_scenarios() {
@@ -460,5 +478,6 @@ std::vector<scenario> bootmender_scenarios() {
     add_failures_in_the_pass(rows);
     add_failures_of_the_opening(rows);
     add_failures_with_the_missing_file(rows);
+    add_faults_that_are_not_made(rows);
     return rows;
 }

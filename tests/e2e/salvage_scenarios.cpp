@@ -608,6 +608,25 @@ std::vector<scenario> refused_calls() {
     };
 }
 
+// A fault aimed at a function that MS-DOS answers without an error code is not made: the run
+// is the one without it. A failed 30h would read as MS-DOS 1, a failed 19h as another drive.
+std::vector<scenario> infallible_calls() {
+    std::vector<scenario> rows;
+    for (const char* call : {"30#1", "19#1", "1A#1"}) {
+        std::string name = std::string("a_fault_aimed_at_") + call + "_is_not_made";
+        name.replace(name.find('#'), 1, "_");
+        rows.push_back({
+            .name = name,
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(call, 1),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n")},
+            .in_dosbox = false,
+        });
+    }
+    return rows;
+}
+
 std::vector<scenario> temp_directory() {
     return {
         {
@@ -880,8 +899,8 @@ std::vector<scenario> dos_versions() {
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
-                       incomplete_temp_files, unwritable_lost_files, refused_calls, temp_directory,
-                       usage_and_filter_mode, dos_versions})
+                       incomplete_temp_files, unwritable_lost_files, refused_calls,
+                       infallible_calls, temp_directory, usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

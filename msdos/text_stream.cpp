@@ -149,3 +149,10 @@ text_stream error_stream = {standard_error, error_buffer.bytes, 256, 0, true, tr
 
 text_stream& console_output() { return output_stream; }
 text_stream& console_error() { return error_stream; }
+
+void reset_console_streams() {
+    output_stream.used = 0;
+    output_stream.error = dos_ok;
+    error_stream.used = 0;
+    error_stream.error = dos_ok;
+}

@@ -137,6 +137,11 @@ bool call_target::hit(uint8_t function, uint8_t subfunction) {
     return ++seen_ == occurrence_;
 }
 
+void restart_fault_plan() {
+    plan.calls = 0;
+    plan.target.restart();
+}
+
 bool inject_fault(dos_registers& r) {
     if (!plan.read)
         read_plan();

@@ -20,6 +20,8 @@ class call_target {
     bool parse(const char* text);
     // Counts one call of the run and gives true when it is the one aimed at.
     bool hit(uint8_t function, uint8_t subfunction);
+    // Counts from the start again, for the next run.
+    void restart() { seen_ = 0; }
 
   private:
     unsigned long occurrence_ = 0; // 0: no call
@@ -33,3 +35,5 @@ class call_target {
 // Logs the call and gives true when it has been answered here in place of the service.
 // `r.cx` may be lowered for a short write, which the service then carries out.
 bool inject_fault(dos_registers& r);
+// A run starts counting calls from 1 again; the settings are kept.
+void restart_fault_plan();

@@ -1,24 +1,13 @@
 #include "program_run.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "data_segment.h"
-#include "host/handles.h"
-#include "program.h"
+#include "host/start.h"
 #include "scratch.h"
-#include "text_stream.h"
 
 namespace {
-
-// Where the arguments lie, as the start-up code places them: MS-DOS takes them as names.
-DOS_DATA dos_buffer<4096> argument_area;
-std::string environment_block;
 
 int memory_file(const char* name) {
     int fd = memfd_create(name, MFD_CLOEXEC);
@@ -46,40 +35,13 @@ int filled_pipe(const std::string& bytes) {
     return ends[0];
 }
 
-char** place_arguments(const std::vector<std::string>& arguments) {
-    static char* list[64];
-    if (arguments.size() >= sizeof list / sizeof list[0])
-        give_up("too many arguments");
-    size_t used = 0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        size_t length = arguments[i].size() + 1;
-        if (length > argument_area.size - used)
-            give_up("the arguments do not fit the data segment");
-        std::memcpy(argument_area.bytes + used, arguments[i].c_str(), length);
-        list[i] = argument_area.bytes + used;
-        used += length;
-    }
-    list[arguments.size()] = nullptr;
+// The strings as a list of pointers, ended by a null one.
+std::vector<const char*> pointers_to(const std::vector<std::string>& strings) {
+    std::vector<const char*> list;
+    for (const std::string& s : strings)
+        list.push_back(s.c_str());
+    list.push_back(nullptr);
     return list;
-}
-
-void place_environment(const std::vector<std::string>& environment) {
-    environment_block.clear();
-    for (const std::string& entry : environment) {
-        environment_block += entry;
-        environment_block += '\0';
-    }
-    environment_block += '\0';
-    program_environment = environment_block.data();
-}
-
-// The console streams as a program starts with them: empty, and no failure kept from the run
-// before.
-void fresh_console() {
-    for (text_stream* stream : {&console_output(), &console_error()}) {
-        stream->used = 0;
-        stream->error = dos_ok;
-    }
 }
 
 } // namespace
@@ -104,18 +66,14 @@ program_run run_program(const std::vector<std::string>& arguments,
     int err = memory_file("standard error");
 
     // The table gets descriptors of its own, and closes them when the program does or at the
-    // reset behind the run; ours stay open for reading what came out.
+    // end of the run; ours stay open for reading what came out.
     const int standard[3] = {in, dup(out), dup(err)};
     if (standard[1] < 0 || standard[2] < 0)
         give_up("dup");
-    reset_handles(standard);
-    fresh_console();
-    place_environment(environment);
-
-    char** argv = place_arguments(arguments);
-    run.status = program_main(static_cast<int>(arguments.size()), argv);
-    flush(console_output());
-    reset_handles();
+    std::vector<const char*> argv = pointers_to(arguments);
+    std::vector<const char*> env = pointers_to(environment);
+    run.status =
+        run_program_once(static_cast<int>(arguments.size()), argv.data(), env.data(), standard);
 
     run.output = whole_file(out);
     run.error = whole_file(err);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -17,6 +18,54 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string made_root;
+
+// What runs for every input keeps to POSIX calls. std::filesystem allocates inside
+// libstdc++, which has no frame pointers: AddressSanitizer's fast unwinder then takes stray
+// words for return addresses, and each allocation adds a stack of its own to the sanitizer's
+// stack depot, which grows for as long as the fuzzer runs.
+
+// The names in `folder` but "." and "..".
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        give_up(folder.c_str());
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes everything below `folder`, leaving it empty; a read-only file goes too.
+void empty_folder(const std::string& folder) {
+    for (const std::string& name : names_in(folder)) {
+        std::string path = folder + "/" + name;
+        if (is_folder(path)) {
+            chmod(path.c_str(), 0700);
+            empty_folder(path);
+            if (rmdir(path.c_str()) != 0)
+                give_up(path.c_str());
+        } else if (unlink(path.c_str()) != 0) {
+            give_up(path.c_str());
+        }
+    }
+}
+
+void add_entries_below(const std::string& folder, const std::string& prefix,
+                       std::vector<std::string>& entries) {
+    for (const std::string& name : names_in(folder)) {
+        entries.push_back(prefix + name);
+        if (is_folder(folder + "/" + name))
+            add_entries_below(folder + "/" + name, prefix + name + "/", entries);
+    }
+}
 
 void remove_scratch() {
     if (made_root.empty())
@@ -100,12 +149,11 @@ const std::string& scratch_root() {
 
 void fresh_drives(const std::string& letters) {
     const std::string& root = scratch_root();
-    for (const auto& entry : fs::directory_iterator(root))
-        fs::remove_all(entry.path());
+    empty_folder(root);
     host_settings& s = settings();
     s = host_settings{};
     for (char letter : letters) {
-        fs::create_directory(drive_path(letter));
+        make_folder(drive_path(letter));
         s.drive_root[letter - 'A'] = drive_path(letter);
     }
     s.current_drive = letters[0] - 'A';
@@ -150,7 +198,13 @@ void write_image(int fd, const file_image& image) {
 }
 
 void make_folder(const std::string& path) {
-    fs::create_directories(path);
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        std::string folder = path.substr(0, at);
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            give_up(folder.c_str());
+    }
 }
 
 void write_host_file(const std::string& path, const file_image& image, int64_t modified) {
@@ -176,8 +230,7 @@ bool read_host_file(const std::string& path, std::string& bytes) {
 
 std::vector<std::string> entries_below(const std::string& folder) {
     std::vector<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        entries.push_back(fs::relative(entry.path(), folder).string());
+    add_entries_below(folder, "", entries);
     std::sort(entries.begin(), entries.end());
     return entries;
 }

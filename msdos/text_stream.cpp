@@ -144,3 +144,10 @@ text_stream& console_output() {
 text_stream& console_error() {
     return error_stream;
 }
+
+void reset_console_streams() {
+    output_stream.used = 0;
+    output_stream.error = dos_ok;
+    error_stream.used = 0;
+    error_stream.error = dos_ok;
+}

@@ -43,3 +43,6 @@ dos_error close_stream(text_stream& out);
 // The program's standard output (buffered) and standard error (unbuffered), both text streams.
 text_stream& console_output();
 text_stream& console_error();
+// Both as a program starts with them: empty, and no failure kept. For a host that runs a
+// program more than once in one process.
+void reset_console_streams();

@@ -11,12 +11,14 @@
 
 namespace {
 
+constexpr unsigned long max_occurrence = 1UL << 30;
+
 struct fault_plan {
     bool read = false;
     int log = -1;
-    unsigned long fail_call = 0; // 0: none
-    // A second call that fails in the same way; 0: none.
-    unsigned long fail_again = 0;
+    call_target target;
+    // A second call that fails in the same way.
+    call_target again;
     bool with_error = false;
     uint16_t error = 0;
     bool short_write = false;
@@ -26,9 +28,38 @@ struct fault_plan {
 
 fault_plan plan;
 
-[[noreturn]] void refuse(const char* name, const char* value) {
-    std::fprintf(stderr, "msdos: %s=%s is not a number\n", name, value);
+[[noreturn]] void refuse(const char* name, const char* value, const char* what) {
+    std::fprintf(stderr, "msdos: %s=%s is not %s\n", name, value, what);
     std::_Exit(2);
+}
+
+// A decimal number of at most `max`, and nothing after it.
+bool parse_decimal(const char* text, unsigned long max, unsigned long& n) {
+    if (*text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    n = std::strtoul(text, &end, 10);
+    return *end == '\0' && n <= max;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Two hexadecimal digits at `text`, as a byte.
+bool parse_hex_byte(const char* text, uint8_t& byte) {
+    int high = hex_digit(text[0]);
+    int low = high < 0 ? -1 : hex_digit(text[1]);
+    if (low < 0)
+        return false;
+    byte = static_cast<uint8_t>(high * 16 + low);
+    return true;
 }
 
 unsigned long number_setting(const char* name, unsigned long max, bool& present) {
@@ -36,10 +67,9 @@ unsigned long number_setting(const char* name, unsigned long max, bool& present)
     present = value != nullptr;
     if (!present)
         return 0;
-    char* end = nullptr;
-    unsigned long n = std::strtoul(value, &end, 10);
-    if (*value == '\0' || *end != '\0' || n > max)
-        refuse(name, value);
+    unsigned long n = 0;
+    if (!parse_decimal(value, max, n))
+        refuse(name, value, "a number");
     return n;
 }
 
@@ -52,12 +82,30 @@ void read_plan() {
             std::_Exit(2);
         }
     }
-    bool present = false;
-    plan.fail_call = number_setting("MSDOS_FAIL_CALL", 1UL << 30, present);
-    plan.fail_again = number_setting("MSDOS_FAIL_AGAIN", 1UL << 30, present);
+    if (const char* call = std::getenv("MSDOS_FAIL_CALL")) {
+        if (!plan.target.parse(call))
+            refuse("MSDOS_FAIL_CALL", call, "a call number, FF#K or FFSS#K");
+    }
+    if (const char* call = std::getenv("MSDOS_FAIL_AGAIN")) {
+        if (!plan.again.parse(call))
+            refuse("MSDOS_FAIL_AGAIN", call, "a call number, FF#K or FFSS#K");
+    }
     plan.error = static_cast<uint16_t>(number_setting("MSDOS_FAIL_ERROR", 0xFFFF, plan.with_error));
     plan.write_count =
         static_cast<uint16_t>(number_setting("MSDOS_FAIL_WRITE", 0xFFFF, plan.short_write));
+}
+
+// Functions that MS-DOS answers without an error code: terminate, read a key with or without
+// echo, write a character, print a string, the current drive, the disk transfer area, set or
+// get an interrupt vector, the version, and exit. Failing one would make a system that cannot
+// exist, in which a program's exit could go on running it.
+bool can_fail(uint8_t function) {
+    static const uint8_t infallible[] = {0x00, 0x01, 0x02, 0x06, 0x09, 0x19,
+                                         0x1A, 0x25, 0x30, 0x35, 0x4C};
+    for (uint8_t f : infallible)
+        if (f == function)
+            return false;
+    return true;
 }
 
 void log_call(const dos_registers& r) {
@@ -72,12 +120,44 @@ void log_call(const dos_registers& r) {
 
 } // namespace
 
+bool call_target::parse(const char* text) {
+    *this = call_target();
+    const char* mark = std::strchr(text, '#');
+    if (mark == nullptr)
+        return parse_decimal(text, max_occurrence, occurrence_);
+    size_t digits = static_cast<size_t>(mark - text);
+    if ((digits != 2 && digits != 4) || !parse_hex_byte(text, function_) ||
+        (digits == 4 && !parse_hex_byte(text + 2, subfunction_)) ||
+        !parse_decimal(mark + 1, max_occurrence, occurrence_) || occurrence_ == 0) {
+        *this = call_target();
+        return false;
+    }
+    by_function_ = true;
+    by_subfunction_ = digits == 4;
+    return true;
+}
+
+bool call_target::hit(uint8_t function, uint8_t subfunction) {
+    if (by_function_ && (function != function_ || (by_subfunction_ && subfunction != subfunction_)))
+        return false;
+    return ++seen_ == occurrence_;
+}
+
+void restart_fault_plan() {
+    plan.calls = 0;
+    plan.target.restart();
+    plan.again.restart();
+}
+
 bool inject_fault(dos_registers& r) {
     if (!plan.read)
         read_plan();
     ++plan.calls;
     log_call(r);
-    if (plan.calls != plan.fail_call && plan.calls != plan.fail_again)
+    // Both targets count every call.
+    bool aimed = plan.target.hit(high_byte(r.ax), low_byte(r.ax));
+    aimed = plan.again.hit(high_byte(r.ax), low_byte(r.ax)) || aimed;
+    if (!aimed || !can_fail(high_byte(r.ax)))
         return false;
     if (plan.with_error) {
         r.carry = true;

@@ -1,14 +1,40 @@
 // A test facility: makes a chosen interrupt 21h call of a run fail, and logs every call.
 //   MSDOS_CALL_LOG=FILE   one line per call, "N AH AL" (N from 1, AH and AL in hex), written
 //                         as the call is made
-//   MSDOS_FAIL_CALL=N     the N-th call fails ...
+//   MSDOS_FAIL_CALL=N     the N-th call fails ... or, as FF#K or FFSS#K, the K-th call (from 1)
+//                         of function FFh, or of function FFh with subfunction SSh in AL ...
 //   MSDOS_FAIL_ERROR=E    ... with the carry flag and error code E, touching nothing, or
 //   MSDOS_FAIL_WRITE=K    ... if it is a write, by writing only its first K bytes
-//   MSDOS_FAIL_AGAIN=M    the M-th call fails too, in the same way
+//   MSDOS_FAIL_AGAIN=M    a second call, given in the same forms, fails too, in the same way
+// A call of a function that MS-DOS cannot fail (the version, the current drive, exit, ...) is
+// counted and logged, but never failed.
 #pragma once
 
+#include <cstdint>
+
 #include "int21.h"
+
+// The call that MSDOS_FAIL_CALL aims at.
+class call_target {
+  public:
+    // Takes "N", "FF#K" or "FFSS#K"; false for anything else. "0" aims at no call.
+    bool parse(const char* text);
+    // Counts one call of the run and gives true when it is the one aimed at.
+    bool hit(uint8_t function, uint8_t subfunction);
+    // Counts from the start again, for the next run.
+    void restart() { seen_ = 0; }
+
+  private:
+    unsigned long occurrence_ = 0; // 0: no call
+    bool by_function_ = false;
+    bool by_subfunction_ = false;
+    uint8_t function_ = 0;
+    uint8_t subfunction_ = 0;
+    unsigned long seen_ = 0;
+};
 
 // Logs the call and gives true when it has been answered here in place of the service.
 // `r.cx` may be lowered for a short write, which the service then carries out.
 bool inject_fault(dos_registers& r);
+// A run starts counting calls from 1 again; the settings are kept.
+void restart_fault_plan();

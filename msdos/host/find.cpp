@@ -1,9 +1,8 @@
 // Functions 1Ah and 4Eh: the disk transfer area, and finding a file or directory by its name.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "data_segment.h"
 #include "dos_calls.h"
 #include "host/attributes.h"
 #include "host/errors.h"
@@ -19,6 +18,10 @@ constexpr size_t transfer_area_size = 0x2B;
 constexpr size_t name_field = 0x1E;
 constexpr size_t name_room = 12;
 
+// MS-DOS gives every program a transfer area of its own: the 128 bytes at offset 80h of its
+// PSP. Here they lie in the data segment, and serve until a function 1Ah names another area.
+DOS_DATA dos_buffer<0x80> prefix_transfer_area;
+
 bool transfer_area_set = false;
 uint16_t transfer_segment = 0;
 uint16_t transfer_offset = 0;
@@ -29,13 +32,8 @@ void put_word(char* at, uint16_t value) {
 }
 
 char* transfer_area(const dos_registers& r) {
-    if (!transfer_area_set) {
-        std::fprintf(stderr,
-                     "msdos: function %02Xh before any function 1Ah set the disk "
-                     "transfer area\n",
-                     high_byte(r.ax));
-        std::abort();
-    }
+    if (!transfer_area_set)
+        return prefix_transfer_area.bytes;
     dos_registers at{};
     at.ax = r.ax;
     at.ds = transfer_segment;
@@ -44,6 +42,14 @@ char* transfer_area(const dos_registers& r) {
 }
 
 } // namespace
+
+char* default_transfer_area() {
+    return prefix_transfer_area.bytes;
+}
+
+void reset_transfer_area() {
+    transfer_area_set = false;
+}
 
 void service_set_transfer_address(dos_registers& r) {
     request_bytes(r, transfer_area_size);

@@ -1,17 +1,18 @@
-// Start-up of a program on the host: the settings, the arguments placed in the data segment
-// as MS-DOS places the command tail, the environment, and the exit.
-#include <csignal>
+// Start-up of a program on the host: the arguments placed in the data segment as MS-DOS
+// places the command tail, the environment, and a fresh handle table and console.
+#include "host/start.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "data_segment.h"
-#include "host/host_dos.h"
+#include "host/fault_injection.h"
+#include "host/handles.h"
 #include "host/services.h"
 #include "program.h"
 #include "text_stream.h"
-
-extern char** environ;
 
 namespace {
 
@@ -20,20 +21,14 @@ constexpr int max_arguments = 512;
 char* argument_list[max_arguments + 1];
 std::string environment_block;
 
-[[noreturn]] void refuse(const std::string& problem) {
-    std::fprintf(stderr, "msdos: %s\n", problem.c_str());
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-
-void place_arguments(int argc, char** argv) {
+void place_arguments(int argc, const char* const* argv) {
     if (argc > max_arguments)
-        refuse("too many arguments");
+        refuse_to_start("too many arguments");
     size_t used = 0;
     for (int i = 0; i < argc; ++i) {
         size_t length = std::strlen(argv[i]) + 1;
         if (length > argument_area.size - used)
-            refuse("the arguments do not fit the data segment");
+            refuse_to_start("the arguments do not fit the data segment");
         std::memcpy(argument_area.bytes + used, argv[i], length);
         argument_list[i] = argument_area.bytes + used;
         used += length;
@@ -41,8 +36,9 @@ void place_arguments(int argc, char** argv) {
     argument_list[argc] = nullptr;
 }
 
-void place_environment() {
-    for (char** entry = environ; *entry != nullptr; ++entry) {
+void place_environment(const char* const* environment) {
+    environment_block.clear();
+    for (const char* const* entry = environment; *entry != nullptr; ++entry) {
         environment_block += *entry;
         environment_block += '\0';
     }
@@ -50,18 +46,37 @@ void place_environment() {
     program_environment = environment_block.data();
 }
 
+// What a run took that the next one would not reuse: the environment block (a long one stays
+// allocated otherwise) and every open handle, with a pipe's copy.
+void release_run() {
+    reset_handles();
+    program_environment = "\0";
+    std::string().swap(environment_block);
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
-    // A reader that goes away is a failed write, as MS-DOS would report a device that takes
-    // no more; the program reports it and ends as it always does.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::string problem;
-    if (!load_settings(settings(), problem))
-        refuse(problem);
+void refuse_to_start(const std::string& problem) {
+    std::fprintf(stderr, "msdos: %s\n", problem.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+int run_program_once(int argc, const char* const* argv, const char* const* environment,
+                     const int* standard) {
+    if (standard != nullptr) {
+        const int descriptors[3] = {standard[0], standard[1], standard[2]};
+        reset_handles(descriptors);
+    } else {
+        reset_handles();
+    }
+    reset_console_streams();
+    reset_transfer_area();
+    restart_fault_plan();
     place_arguments(argc, argv);
-    place_environment();
+    place_environment(environment);
     int status = program_main(argc, argument_list);
     flush(console_output());
-    service_exit(static_cast<uint8_t>(status));
+    release_run();
+    return status;
 }

@@ -320,14 +320,12 @@ void add_refused_opening(std::vector<scenario>& rows) {
     }
 }
 
-// The host's MS-DOS makes the n-th request of the run fail: with an error code, or, for a
-// write, by writing only the first bytes. A run's requests are, in order: 30h version, 19h
-// drive, 40h the seven lines, 4301h attributes, 3Dh open (under 3.00 and later the shared
-// opening first), and then 3Fh for the first byte of the file, or 3Ch create where the open
-// found no file.
-scenario with_failing_call(scenario s, int call, const std::string& setting,
+// The host's MS-DOS makes one request of the run fail, named by its function and occurrence
+// ("3F#2", the second read): with an error code, or, for a write, by writing only the first
+// bytes.
+scenario with_failing_call(scenario s, const std::string& call, const std::string& setting,
                            const std::string& value) {
-    s.environment = {{"MSDOS_FAIL_CALL", std::to_string(call)}, {setting, value}};
+    s.environment = {{"MSDOS_FAIL_CALL", call}, {setting, value}};
     s.in_dosbox = false;
     return s;
 }
@@ -338,34 +336,33 @@ std::string refusal(const std::string& code, const std::string& function,
            "\r\n\r\n\\IO.SYS\r\nDOS error while " + place + ".\r\n";
 }
 
-// Failures with the 2.05 file under 2.11: after the open, 3Fh tests for a first byte (call
-// 6), 42h and 3Fh 3Fh read the pair (7 to 9), 40h writes the warning (10), 42h and 40h write
-// the patch (11 and 12), 40h writes " Fixed! " (13) and 3Eh closes (14).
+// Failures with the 2.05 file under 2.11: a read tests for a first byte, a position and two
+// reads take the pair, a position and a write put the patch, and a close ends the pass.
 void add_failures_in_the_pass(std::vector<scenario>& rows) {
     std::string unpatched = image({unpatched_at(offset_205)});
     std::string patched = image({patched_at(offset_205)});
     struct failure {
         std::string name;
-        int call;
+        std::string call;
         std::string setting;
         std::string value;
         bool warned; // the warning was written before the failure
         std::string report;
     };
     const failure failures[] = {
-        {"refused_first_read", 6, "MSDOS_FAIL_ERROR", "5", false,
+        {"refused_first_read", "3F#1", "MSDOS_FAIL_ERROR", "5", false,
          refusal(" 5 Access denied", "3F Read", "checking whether IO.SYS is empty")},
-        {"refused_seek", 7, "MSDOS_FAIL_ERROR", "6", false,
+        {"refused_seek", "42#1", "MSDOS_FAIL_ERROR", "6", false,
          refusal(" 6", "42", "moving to a byte pair of IO.SYS")},
-        {"refused_read", 8, "MSDOS_FAIL_ERROR", "5", false,
+        {"refused_read", "3F#2", "MSDOS_FAIL_ERROR", "5", false,
          refusal(" 5 Access denied", "3F Read", "reading a byte pair of IO.SYS")},
-        {"refused_read_of_the_second_byte", 9, "MSDOS_FAIL_ERROR", "31", false,
+        {"refused_read_of_the_second_byte", "3F#3", "MSDOS_FAIL_ERROR", "31", false,
          refusal("31", "3F Read", "reading a byte pair of IO.SYS")},
-        {"refused_seek_for_the_patch", 11, "MSDOS_FAIL_ERROR", "6", true,
+        {"refused_seek_for_the_patch", "42#2", "MSDOS_FAIL_ERROR", "6", true,
          refusal(" 6", "42", "moving back to the byte pair to patch")},
-        {"refused_write", 12, "MSDOS_FAIL_ERROR", "5", true,
+        {"refused_write", "40#3", "MSDOS_FAIL_ERROR", "5", true,
          refusal(" 5 Access denied", "40 Write", "writing the patch to IO.SYS")},
-        {"disc_full", 12, "MSDOS_FAIL_WRITE", "0", true,
+        {"disc_full", "40#3", "MSDOS_FAIL_WRITE", "0", true,
          "\r\nDisc full\r\n\\IO.SYS\r\nDisc full while writing the patch to IO.SYS.\r\n"},
     };
     for (const failure& f : failures) {
@@ -380,17 +377,18 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
                                     "Disc write error while writing the patch to IO.SYS";
     scenario partial = failure_row("disc_write_error", "2.11", unpatched, write_error + ".\r\n");
     partial.expected_output += warning("2.05");
-    rows.push_back(with_failing_call(partial, 12, "MSDOS_FAIL_WRITE", "1"));
+    // The first write is the seven lines of the opening, the second the warning.
+    rows.push_back(with_failing_call(partial, "40#3", "MSDOS_FAIL_WRITE", "1"));
 
     // The write-back is cut short too, as the write of the pair was: the report names the
-    // candidate that may be left half patched. With the 3.10 file under 3.10, call 17 writes
-    // the pair, 18 positions at it again and 19 writes it back.
+    // candidate that may be left half patched. With the 3.10 file under 3.10 there is no
+    // warning: the second write is the pair's, the third its write-back.
     std::string unpatched_310 = image({unpatched_at(offset_310)});
     scenario cut_again =
         failure_row("disc_write_error_and_the_write_back_cut_short", "3.10", unpatched_310,
                     write_error + "; IO.SYS may be half patched at 1469h.\r\n");
-    cut_again = with_failing_call(cut_again, 17, "MSDOS_FAIL_WRITE", "1");
-    cut_again.environment.push_back({"MSDOS_FAIL_AGAIN", "19"});
+    cut_again = with_failing_call(cut_again, "40#2", "MSDOS_FAIL_WRITE", "1");
+    cut_again.environment.push_back({"MSDOS_FAIL_AGAIN", "40#3"});
     rows.push_back(cut_again);
 
     // The patch is in place, but the run ends before the attributes are set again.
@@ -398,21 +396,21 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
                                    refusal(" 6", "3E Close", "closing IO.SYS"));
     closing.expected_output += warning("2.05") + fixed;
     closing.expected_files = {io_sys(patched, 0x00)};
-    rows.push_back(with_failing_call(closing, 14, "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(closing, "3E#1", "MSDOS_FAIL_ERROR", "6"));
 }
 
 // Each line reaches standard output before the next file operation, not at the end of the
 // run: a standard output that fills up at a later line still holds the lines before it. With
-// the 2.05 file under 2.11, call 10 writes the warning and call 13 " Fixed! ".
+// the 2.05 file under 2.11, the second write is the warning and the fourth " Fixed! ".
 void add_output_in_step_order(std::vector<scenario>& rows) {
     struct full_at {
         std::string name;
-        int call;
+        std::string call;
         std::string kept;
     };
     const full_at rows_full_at[] = {
-        {"standard_output_full_at_the_warning_keeps_the_seven_lines", 10, ""},
-        {"standard_output_full_at_fixed_keeps_the_warning", 13, warning("2.05")},
+        {"standard_output_full_at_the_warning_keeps_the_seven_lines", "40#2", ""},
+        {"standard_output_full_at_fixed_keeps_the_warning", "40#4", warning("2.05")},
     };
     for (const full_at& f : rows_full_at) {
         scenario s = outcome_row(f.name, "2.11", image({unpatched_at(offset_205)}),
@@ -427,42 +425,41 @@ void add_failures_of_the_opening(std::vector<scenario>& rows) {
     // An MS-DOS 3 without sharing modes answers the shared opening with error 1.
     rows.push_back(with_failing_call(outcome_row("no_sharing_modes_opens_again", "3.10", unpatched,
                                                  image({patched_at(offset_310)}), fixed),
-                                     5, "MSDOS_FAIL_ERROR", "1"));
+                                     "3D42#1", "MSDOS_FAIL_ERROR", "1"));
     rows.push_back(with_failing_call(failure_row("sharing_violation", "3.30", unpatched,
                                                  refusal("32", "3D Open", "opening IO.SYS")),
-                                     5, "MSDOS_FAIL_ERROR", "32"));
+                                     "3D42#1", "MSDOS_FAIL_ERROR", "32"));
     rows.push_back(
         with_failing_call(failure_row("error_1_before_3_00_is_not_retried", "2.11", unpatched,
                                       refusal(" 1", "3D Open", "opening IO.SYS")),
-                          5, "MSDOS_FAIL_ERROR", "1"));
+                          "3D#1", "MSDOS_FAIL_ERROR", "1"));
     // Creating the file would empty it: an IO.SYS that is there is never created over.
     rows.push_back(with_failing_call(
         failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11", unpatched,
                     refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
-        5, "MSDOS_FAIL_ERROR", "2"));
+        "3D#1", "MSDOS_FAIL_ERROR", "2"));
 }
 
-// Where IO.SYS is missing, a directory search confirms it (calls 6 and 7) and 3Ch creates it
-// as call 8. Where it is empty, 3Fh finds no byte (call 6), 40h writes the report (7), 3Eh
-// closes the file (8) and 41h deletes it (9).
+// Where IO.SYS is missing, a directory search confirms it and it is created; where it is
+// empty, a read finds no byte, and it is closed and deleted.
 void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     scenario create = bootmender_run("refused_create", "2.11", {});
     create.expected_output = opening("2.11");
     create.expected_error = refusal(" 5 Access denied", "3C Create", "creating the missing IO.SYS");
     create.expected_status = 255;
-    rows.push_back(with_failing_call(create, 8, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(create, "3C#1", "MSDOS_FAIL_ERROR", "5"));
 
     scenario close = bootmender_run("refused_close_of_the_empty_file", "2.11", {io_sys("")});
     close.expected_output = opening("2.11") + no_file;
     close.expected_error = refusal(" 6", "3E Close", "closing the empty IO.SYS");
     close.expected_status = 255;
     close.expected_files = {io_sys("", 0x00)};
-    rows.push_back(with_failing_call(close, 8, "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(close, "3E#1", "MSDOS_FAIL_ERROR", "6"));
 
     scenario remove = close;
     remove.name = "refused_delete";
     remove.expected_error = refusal(" 5 Access denied", "41", "deleting the empty IO.SYS");
-    rows.push_back(with_failing_call(remove, 9, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(remove, "41#1", "MSDOS_FAIL_ERROR", "5"));
 
     // Y leaves the empty file and ends the run as if it had gone.
     scenario kept = remove;
@@ -471,14 +468,32 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     kept.input = "Y";
     kept.expected_output += "Continue ? (Y/N) Y\r\n";
     kept.expected_status = 0;
-    rows.push_back(with_failing_call(kept, 9, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(kept, "41#1", "MSDOS_FAIL_ERROR", "5"));
 
     scenario ended = kept;
     ended.name = "refused_delete_on_a_terminal_N";
     ended.input = "N";
     ended.expected_output = opening("2.11") + no_file + "Continue ? (Y/N) N\r\n";
     ended.expected_status = 255;
-    rows.push_back(with_failing_call(ended, 9, "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(ended, "41#1", "MSDOS_FAIL_ERROR", "5"));
+}
+
+// A fault aimed at a function that MS-DOS answers without an error code is not made: a failed
+// 30h would read as MS-DOS 1, a failed 19h as drive B, and a failed 4Ch after a failure report
+// would let the run end with status 0.
+void add_faults_that_are_not_made(std::vector<scenario>& rows) {
+    std::string unpatched = image({unpatched_at(offset_205)});
+    for (const char* call : {"30#1", "19#1"}) {
+        std::string name = call;
+        name.replace(name.find('#'), 1, "_");
+        rows.push_back(
+            with_failing_call(outcome_row("a_fault_aimed_at_" + name + "_is_not_made", "2.05",
+                                          unpatched, image({patched_at(offset_205)}), fixed),
+                              call, "MSDOS_FAIL_ERROR", "1"));
+    }
+    rows.push_back(with_failing_call(failure_row("a_fault_aimed_at_the_exit_is_not_made", "2.11",
+                                                 io_sys_image(4000), end_of_file),
+                                     "4C#1", "MSDOS_FAIL_ERROR", "1"));
 }
 
 } // namespace
@@ -497,5 +512,6 @@ std::vector<scenario> bootmender_scenarios() {
     add_failures_of_the_opening(rows);
     add_failures_with_the_missing_file(rows);
     add_output_in_step_order(rows);
+    add_faults_that_are_not_made(rows);
     return rows;
 }

@@ -518,17 +518,13 @@ std::vector<scenario> unwritable_lost_files() {
     };
 }
 
-// The host's MS-DOS can make one call of a run fail. Recovering the missing lost file
-// NOTES.TXT from this temp file makes these calls: 1 version; 2-3 find NOTES.TXT; 4-6 find
-// "." and the current drive; 7 open the temp file; 8-9 its status; 10 read the header; 11-12
-// position at and read the highest block; 13 create NOTES.TXT; 14 its device information;
-// 15-18 position at and read blocks 1 and 2; 19 close the temp file; 20 write the text; 21
-// close NOTES.TXT; 22 delete the temp file.
+// The host's MS-DOS can make one call of a run fail, named by its function and occurrence:
+// "3F#2" is the run's second read.
 const std::string two_blocks =
     temp_file_builder().table({1, 2}).block(1, "hello\n").block(2, "world\n").bytes();
 
-std::vector<std::pair<std::string, std::string>> failing_call(int call, int error) {
-    return {{"MSDOS_FAIL_CALL", std::to_string(call)}, {"MSDOS_FAIL_ERROR", std::to_string(error)}};
+std::vector<std::pair<std::string, std::string>> failing_call(const std::string& call, int error) {
+    return {{"MSDOS_FAIL_CALL", call}, {"MSDOS_FAIL_ERROR", std::to_string(error)}};
 }
 
 // Refusals that MS-DOS reports with an error code. A refused read says nothing about the
@@ -539,7 +535,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_the_lost_file_is_reported_for_its_name",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(3, 5),
+            .environment = failing_call("4E#1", 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Permission denied\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -548,7 +544,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_dot_falls_back_to_the_current_drive",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(5, 3),
+            .environment = failing_call("4E#2", 3),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n")},
             .in_dosbox = false,
@@ -556,7 +552,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_the_temp_file_keeps_it",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(9, 6),
+            .environment = failing_call("5700#1", 6),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Bad file descriptor\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -565,7 +561,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_of_the_header_is_no_bad_header",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(10, 31),
+            .environment = failing_call("3F#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -574,7 +570,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_of_the_highest_block_is_no_bad_data_block",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(12, 31),
+            .environment = failing_call("3F#2", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -583,7 +579,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_while_copying_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(16, 31),
+            .environment = failing_call("3F#3", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "world\r\n"), file("zor70000.002", two_blocks)},
@@ -592,7 +588,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_write_of_the_text_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(20, 31),
+            .environment = failing_call("40#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", ""), file("zor70000.002", two_blocks)},
@@ -602,7 +598,7 @@ std::vector<scenario> refused_calls() {
             // MS-DOS tells a full disk only by writing less than asked.
             .name = "short_write_of_the_text_is_a_full_disk",
             .arguments = {"NOTES.TXT"},
-            .environment = {{"MSDOS_FAIL_CALL", "20"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "40#1"}, {"MSDOS_FAIL_WRITE", "5"}},
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: No space left on device\r\n",
             .expected_files = {file("NOTES.TXT", "hello"), file("zor70000.002", two_blocks)},
@@ -611,7 +607,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_close_of_the_lost_file_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(21, 31),
+            .environment = failing_call("3E#2", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
@@ -619,11 +615,10 @@ std::vector<scenario> refused_calls() {
             .in_dosbox = false,
         },
         {
-            // Filter mode makes these calls: 1 version; 2 device information of standard
-            // input; 3 read the header; 4-7 position at and read blocks 1 and 2; 8 write the
-            // text. A text cut short is reported, so that it is not taken for the whole.
+            // The read of block 1, after the header's. A text cut short is reported, so that it
+            // is not taken for the whole.
             .name = "filter_mode_reports_a_refused_read_of_a_block",
-            .environment = failing_call(5, 31),
+            .environment = failing_call("3F#2", 31),
             .input = two_blocks,
             .expected_output = "world\r\n",
             .expected_error = "standard input: Input/output error\r\n",
@@ -631,7 +626,7 @@ std::vector<scenario> refused_calls() {
         },
         {
             .name = "filter_mode_reports_a_full_disk_on_standard_output",
-            .environment = {{"MSDOS_FAIL_CALL", "8"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "40#1"}, {"MSDOS_FAIL_WRITE", "5"}},
             .input = two_blocks,
             .expected_output = "hello",
             .expected_error = "standard output: No space left on device\r\n",
@@ -640,13 +635,32 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_delete_of_the_temp_file_is_not_reported",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call(22, 5),
+            .environment = failing_call("41#1", 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
                                file("zor70000.002", two_blocks)},
             .in_dosbox = false,
         },
     };
+}
+
+// A fault aimed at a function that MS-DOS answers without an error code is not made: the run
+// is the one without it. A failed 30h would read as MS-DOS 1, a failed 19h as another drive.
+std::vector<scenario> infallible_calls() {
+    std::vector<scenario> rows;
+    for (const char* call : {"30#1", "19#1", "1A#1"}) {
+        std::string name = std::string("a_fault_aimed_at_") + call + "_is_not_made";
+        name.replace(name.find('#'), 1, "_");
+        rows.push_back({
+            .name = name,
+            .arguments = {"NOTES.TXT"},
+            .environment = failing_call(call, 1),
+            .before = {file("zor70000.002", two_blocks)},
+            .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n")},
+            .in_dosbox = false,
+        });
+    }
+    return rows;
 }
 
 std::vector<scenario> temp_directory() {
@@ -1026,8 +1040,8 @@ std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
     for (auto group : {temp_file_names, text_assembly, age_check_and_question,
                        incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them,
-                       refused_calls, temp_directory, its_own_temp_file, usage_and_filter_mode,
-                       dos_versions})
+                       refused_calls, infallible_calls, temp_directory, its_own_temp_file,
+                       usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

@@ -1,4 +1,5 @@
-// Functions 1Ah and 4Eh: finding a file or directory by its whole name.
+// Functions 1Ah and 4Eh: finding a file or directory by its whole name, into the area 1Ah
+// named or the one the program started with.
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "data_segment.h"
+#include "host/services.h"
 #include "host_fixture.h"
 
 namespace {
@@ -99,10 +101,23 @@ TEST_F(find_first, a_transfer_area_outside_the_data_segment_stops_the_program) {
     EXPECT_DEATH(dos_request(0x1A00, 0, 0, 0xFFF0), "1Ah.*does not lie in the data segment");
 }
 
-// Its own process: an earlier test has set a transfer area.
-TEST(find_first_alone, before_any_transfer_address_stops_the_program) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(dos_find_first(dos_name("\\IO.SYS"), 0), "4Eh before any function 1Ah");
+// A program that has not called 1Ah finds into the area that MS-DOS gave it at its start,
+// and a run started afresh has that area again.
+TEST_F(find_first, before_any_transfer_address_fills_the_program_s_own_area) {
+    reset_transfer_area();
+    char* own = default_transfer_area();
+    std::memset(own, 0x55, 0x80);
+    std::memset(transfer_area.bytes, 0x55, transfer_area.size);
+    ASSERT_TRUE(dos_find_first(dos_name("\\README.TXT"), 0).ok());
+    EXPECT_EQ(own[0x15], 0x20);
+    EXPECT_STREQ(own + 0x1E, "README.TXT");
+    EXPECT_EQ(own[0x2B], 0x55); // nothing beyond the 43 bytes that find-first fills
+    EXPECT_EQ(transfer_area.bytes[0x1E], 0x55);
+
+    dos_set_transfer_address(span_of(transfer_area));
+    ASSERT_TRUE(dos_find_first(dos_name("\\IO.SYS"), 0x06).ok());
+    EXPECT_STREQ(transfer_area.bytes + 0x1E, "IO.SYS");
+    EXPECT_STREQ(own + 0x1E, "README.TXT");
 }
 
 } // namespace

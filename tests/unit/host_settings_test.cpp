@@ -1,4 +1,5 @@
-// The host's settings: MSDOS_DRIVE_A to _Z, MSDOS_CURRENT_DRIVE and MSDOS_VERSION.
+// The host's settings: MSDOS_DRIVE_A to _Z, MSDOS_CURRENT_DRIVE and MSDOS_VERSION, and a
+// malformed MSDOS_FAIL_CALL at start.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +229,14 @@ TEST_F(host_settings_test, a_bad_setting_stops_the_program_with_one_line_and_sta
     EXPECT_EQ(run.error,
               "msdos: MSDOS_VERSION=five is not a version of the form major.minor (such as "
               "2.11)\n");
+}
+
+TEST_F(host_settings_test, a_fault_aimed_at_no_call_stops_the_program_with_one_line) {
+    set("MSDOS_FAIL_CALL", "3F#0");
+    run_result run = run_probe();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error, "msdos: MSDOS_FAIL_CALL=3F#0 is not a call number, FF#K or FFSS#K\n");
 }
 
 } // namespace

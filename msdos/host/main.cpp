@@ -1,0 +1,20 @@
+// A program's process on the host: the settings, one run, and the exit with its status.
+#include <csignal>
+#include <string>
+
+#include "host/host_dos.h"
+#include "host/services.h"
+#include "host/start.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+    // A reader that goes away is a failed write, as MS-DOS would report a device that takes
+    // no more; the program reports it and ends as it always does.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string problem;
+    if (!load_settings(settings(), problem))
+        refuse_to_start(problem);
+    int status = run_program_once(argc, argv, environ);
+    service_exit(static_cast<uint8_t>(status));
+}

@@ -261,10 +261,10 @@ bool has_own_settings(int terminal) {
            (t.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
 }
 
-// What the terminal's far side shows within half a second.
-std::string shown(int master) {
+// The next `count` bytes that the terminal's far side shows, each within five seconds.
+std::string shown(int master, size_t count) {
     std::string bytes;
-    for (int c; (c = next_output(master, 500)) >= 0;)
+    for (int c; bytes.size() < count && (c = next_output(master)) >= 0;)
         bytes += static_cast<char>(c);
     return bytes;
 }
@@ -287,6 +287,10 @@ waiting_program start_waiting_for_a_key() {
     p.pid = fork();
     REQUIRE(p.pid >= 0);
     if (p.pid == 0) {
+        // Never left waiting for good, nor holding the test's standard error, should a check
+        // of the test fail while it waits.
+        alarm(30);
+        become_helper();
         dup2(p.slave, 0);
         dup2(p.slave, 1);
         reset_handles();
@@ -305,7 +309,7 @@ void ctrl_c_and_signals_at_a_key() {
 
     waiting_program broken = start_waiting_for_a_key();
     REQUIRE(write(broken.master, "\x03", 1) == 1);
-    REQUIRE(shown(broken.master) == "^C\r\n");
+    REQUIRE(shown(broken.master, 4) == "^C\r\n");
     REQUIRE(waitpid(broken.pid, &status, 0) == broken.pid);
     REQUIRE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     REQUIRE(has_own_settings(broken.slave));

@@ -1,6 +1,6 @@
 #include "text_stream.h"
 
-#include "byte_search.h"
+#include "byte_runs.h"
 #include "dos_calls.h"
 #include "text.h"
 
@@ -63,7 +63,7 @@ void put_bytes(text_stream& out, const char* bytes, size_t count) {
         }
         const size_t limit = count < capacity - used ? count : capacity - used;
         const size_t run = translate ? find_byte(bytes, limit, '\n') : limit;
-        __builtin_memcpy(buffer + used, bytes, run);
+        copy_bytes(buffer + used, bytes, run);
         used += run;
         bytes += run;
         count -= run;
@@ -132,10 +132,14 @@ dos_error close_stream(text_stream& out) {
 }
 
 namespace {
-DOS_DATA dos_buffer<4096> output_buffer;
+// 16 KiB: large writes for the text of filter mode, with room left in a .COM program's one
+// segment for the lost file's buffer, the block buffers, the code and the stack.
+DOS_DATA dos_buffer<16384> output_buffer;
 DOS_DATA dos_buffer<256> error_buffer;
-text_stream output_stream = {standard_output, output_buffer.bytes, 4096, 0, true, false, dos_ok};
-text_stream error_stream = {standard_error, error_buffer.bytes, 256, 0, true, true, dos_ok};
+text_stream output_stream = {
+    standard_output, output_buffer.bytes, output_buffer.size, 0, true, false, dos_ok};
+text_stream error_stream = {standard_error, error_buffer.bytes, error_buffer.size, 0, true, true,
+                            dos_ok};
 } // namespace
 
 text_stream& console_output() {

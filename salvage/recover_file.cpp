@@ -15,8 +15,8 @@ namespace {
 
 DOS_DATA dos_buffer<2> current_directory_name = {"."};
 DOS_DATA temp_path_buffer temp_file_path;
-// The lost file's new text on its way to the disk.
-DOS_DATA dos_buffer<4096> lost_file_buffer;
+// The lost file's new text on its way to the disk, in writes as large as standard output's.
+DOS_DATA dos_buffer<16384> lost_file_buffer;
 
 // The status whose serial and device numbers name the temp file. A lost file that does not
 // exist takes them from "." and counts as older than any temp file.

@@ -1,6 +1,6 @@
 #include "temp_file.h"
 
-#include "byte_search.h"
+#include "byte_runs.h"
 #include "dos_calls.h"
 #include "little_endian.h"
 

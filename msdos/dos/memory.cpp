@@ -2,14 +2,12 @@
 // DS, so the string instructions reach both blocks.
 #include <cstddef>
 
+#include "byte_runs.h"
+
 extern "C" {
 
 void* memcpy(void* to, const void* from, size_t count) {
-    void* d = to;
-    asm volatile("cld\n\trep movsb %%ds:(%%esi), %%es:(%%edi)"
-                 : "+D"(d), "+S"(from), "+c"(count)
-                 :
-                 : "memory");
+    copy_bytes(static_cast<char*>(to), static_cast<const char*>(from), count);
     return to;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "byte_search.h"
+#include "byte_runs.h"
 #include "host_fixture.h"
 #include "text_stream.h"
 

@@ -1,0 +1,608 @@
+// The FAT file system of image drives on image files of any content: mounted, read-only or for
+// writing, and driven through a short run of calls that the input chooses (open, create, read,
+// write, seek, close, remove, attributes, find first and next, directories, stamps). Every call
+// must give an MS-DOS code that it can give; a write-protected image refuses every change with
+// access denied; bytes written to a file read back as written. Afterwards the image file has
+// its size, the bytes outside the volume's own sectors (MBR, the gap before a partition, boot
+// and reserved sectors, whatever follows the volume) are as they were, a read-only image or
+// one that did not mount is unchanged, and an image that mounted mounts again.
+//
+// Input: the image's first bytes, then the calls, then four bytes: how many bytes of calls
+// there are, flags (bit 0: mount read-only), and the image file's length in 512-byte sectors
+// (little-endian, at most 8192): the file is the image's bytes followed by zeros up to that
+// length, so that a seed of a 2 MB volume needs only the part that is not zeros.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fat/volume.h"
+#include "scratch.h"
+
+namespace {
+
+constexpr size_t trailer_size = 4;
+constexpr uint32_t largest_image_sectors = 8192; // 4 MB: room for a small FAT16 volume
+constexpr size_t most_calls = 64;
+constexpr size_t handle_count = 4;
+
+// Paths that the seed images hold (see make_corpus), and some that they cannot: the index is
+// the byte that a call names them by. A byte past the table makes a component of the bytes
+// that follow it.
+const fat::dos_path paths[] = {
+    {},
+    {"README.TXT"},
+    {"IO.SYS"},
+    {"BIG.BIN"},
+    {"EMPTY.DAT"},
+    {"DOCS"},
+    {"DOCS", "NOTE.TXT"},
+    {"DOCS", "OLD"},
+    {"DOCS", "OLD", "DEEP.TXT"},
+    {"NEW.TXT"},
+    {"DOCS", "NEW.TXT"},
+    {"DOCS", "OLD", "NEW.DAT"},
+    {"DOCS", "F07.TXT"},
+    {"DOCS", "..", "README.TXT"},
+    {"..", "README.TXT"},
+    {".", "BIG.BIN"},
+    {"DOCS", "."},
+    {"DOCS", "OLD", ".."},
+    {"*.*"},
+    {"DOCS", "*.*"},
+    {"????????.???"},
+    {"*"},
+    {"DOCS", "OLD", "*.TXT"},
+    {"DOCS", "F?.*"},
+    {"README.TXT", "X"},
+    {"NOPE", "NEW.TXT"},
+    {"TOOLONGNAME.TXT"},
+    {"A.B.C"},
+    {"readme.txt"},
+    {""},
+    {"NAME."},
+    {".."},
+    {"."},
+    {"\xE5X.TXT"},
+    {"FUZZDISK"},
+    {"DOCS", "OLD", "..", "..", "..", "IO.SYS"},
+};
+constexpr size_t path_count = sizeof paths / sizeof paths[0];
+
+// Byte counts of reads and writes: around sectors and clusters.
+const uint32_t counts[] = {0, 1, 3, 100, 511, 512, 513, 1024, 1500, 2048, 4096, 5000};
+
+enum call : uint8_t {
+    open_file,
+    create_file,
+    close_file,
+    read_file,
+    write_file,
+    seek_file,
+    remove_file,
+    get_attributes,
+    set_attributes,
+    find_first,
+    find_next,
+    check_directory,
+    set_stamp,
+    call_count
+};
+
+const char* const call_names[] = {
+    "open",      "create",          "close",          "read",           "write",
+    "seek",      "remove",          "get attributes", "set attributes", "find first",
+    "find next", "check directory", "set stamp",
+};
+
+// The codes that each call may give besides success.
+bool may_give(call c, dos_error e) {
+    auto any_of = [e](std::initializer_list<dos_error> codes) {
+        return std::find(codes.begin(), codes.end(), e) != codes.end();
+    };
+    switch (c) {
+    case open_file:
+        return any_of({dos_file_not_found, dos_path_not_found, dos_access_denied,
+                       dos_invalid_access, dos_general_failure});
+    case create_file:
+    case remove_file:
+    case get_attributes:
+    case set_attributes:
+        return any_of(
+            {dos_file_not_found, dos_path_not_found, dos_access_denied, dos_general_failure});
+    case find_first:
+    case find_next:
+        return any_of(
+            {dos_file_not_found, dos_path_not_found, dos_no_more_files, dos_general_failure});
+    case check_directory:
+        return any_of({dos_path_not_found, dos_general_failure});
+    case close_file:
+    case read_file:
+    case write_file:
+    case set_stamp:
+        return any_of({dos_access_denied, dos_general_failure});
+    default:
+        return false;
+    }
+}
+
+class call_bytes {
+  public:
+    call_bytes(const uint8_t* bytes, size_t size) : at_(bytes), end_(bytes + size) {}
+    bool empty() const { return at_ == end_; }
+    // Zero once the calls are used up.
+    uint8_t next() { return at_ == end_ ? 0 : *at_++; }
+    uint32_t next_word() { return next() | uint32_t{next()} << 8; }
+    uint32_t next_long() { return next_word() | next_word() << 16; }
+
+    fat::dos_path path() {
+        uint8_t pick = next();
+        if (pick < path_count)
+            return paths[pick];
+        std::string odd;
+        for (int n = pick % 13; n > 0; --n)
+            odd += static_cast<char>(next());
+        if (pick & 0x80)
+            return {"DOCS", odd};
+        return {odd};
+    }
+
+    uint32_t count() {
+        uint8_t pick = next();
+        if (pick & 0x80)
+            return (pick & 0x7F) << 8 | next();
+        return counts[pick % (sizeof counts / sizeof counts[0])];
+    }
+
+  private:
+    const uint8_t* at_;
+    const uint8_t* end_;
+};
+
+std::string text_of(const fat::dos_path& path) {
+    std::string text;
+    for (const std::string& part : path)
+        text += "\\" + part;
+    return text;
+}
+
+int image_fd() {
+    static int fd = -1;
+    if (fd < 0) {
+        fd = memfd_create("fat_image", MFD_CLOEXEC);
+        if (fd < 0)
+            give_up("memfd_create");
+    }
+    return fd;
+}
+
+std::string image_path() {
+    return "/proc/self/fd/" + std::to_string(image_fd());
+}
+
+// Lays the image file anew: its bytes, zeros to its length (a hole, which costs nothing).
+void lay_image(const uint8_t* head, size_t head_size, size_t length, bool read_only) {
+    int fd = image_fd();
+    if (fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0)
+        give_up("emptying the image");
+    for (size_t done = 0; done < head_size;) {
+        ssize_t n = pwrite(fd, head + done, head_size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            give_up("writing the image");
+        done += static_cast<size_t>(n);
+    }
+    if (ftruncate(fd, static_cast<off_t>(length)) != 0)
+        give_up("sizing the image");
+    if (read_only && fchmod(fd, 0444) != 0)
+        give_up("making the image read-only");
+}
+
+// Mounts the image; a read-only one with the file's write permission bits off and, for root,
+// without the capability that would override them, so that the host refuses to open it for
+// writing.
+std::unique_ptr<fat::volume> mount(bool read_only, std::string& reason) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct held[2] = {};
+    if (read_only) {
+        if (syscall(SYS_capget, &header, held) != 0)
+            give_up("capget");
+        __user_cap_data_struct lowered[2] = {held[0], held[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        if (syscall(SYS_capset, &header, lowered) != 0)
+            give_up("capset");
+    }
+    auto clock = [] { return dos_file_time{0x6000, 0x5A21}; };
+    std::unique_ptr<fat::volume> volume = fat::volume::mount(image_path(), clock, reason);
+    if (read_only && syscall(SYS_capset, &header, held) != 0)
+        give_up("capset");
+    return volume;
+}
+
+uint32_t word_at(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 8;
+}
+
+uint32_t long_at(const std::string& bytes, size_t at) {
+    return word_at(bytes, at) | word_at(bytes, at + 2) << 16;
+}
+
+struct byte_range {
+    uint64_t begin;
+    uint64_t end;
+};
+
+// The bytes that a boot sector at `base` lets the file system write: from its first FAT to the
+// end of its last sector. Empty when there is no parameter block to read there.
+byte_range own_sectors(const std::string& image, uint64_t base) {
+    if (base + 512 > image.size())
+        return {0, 0};
+    uint32_t sector_size = word_at(image, base + 0x0B);
+    if (sector_size < 128 || sector_size > 4096 || (sector_size & (sector_size - 1)) != 0)
+        return {0, 0};
+    uint32_t reserved = word_at(image, base + 0x0E);
+    uint32_t total = word_at(image, base + 0x13);
+    if (total == 0)
+        total = long_at(image, base + 0x20);
+    return {base + uint64_t{reserved} * sector_size, base + uint64_t{total} * sector_size};
+}
+
+// The volumes that the image may be taken for: one whose boot sector is the file's first, and
+// the first FAT partition of a partition table.
+std::vector<byte_range> possible_volumes(const std::string& image) {
+    std::vector<byte_range> volumes{own_sectors(image, 0)};
+    if (image.size() >= 512 && word_at(image, 510) == 0xAA55) {
+        for (size_t entry = 0x1BE; entry < 0x1FE; entry += 16) {
+            uint8_t type = static_cast<uint8_t>(image[entry + 4]);
+            if (type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E) {
+                volumes.push_back(own_sectors(image, uint64_t{long_at(image, entry + 8)} * 512));
+                break;
+            }
+        }
+    }
+    return volumes;
+}
+
+std::string range_text(uint64_t begin, uint64_t end) {
+    return std::to_string(begin) + " to " + std::to_string(end);
+}
+
+void check_image_after(const std::string& before, bool may_change, const char* when) {
+    struct stat st;
+    if (fstat(image_fd(), &st) != 0)
+        give_up("fstat");
+    if (static_cast<uint64_t>(st.st_size) != before.size())
+        fail_showing("the image file changed its size", "before", std::to_string(before.size()),
+                     "after", std::to_string(st.st_size));
+    std::string after = whole_file(image_fd());
+    if (after == before)
+        return;
+    if (!may_change)
+        fail_showing(when, "before", before, "after", after);
+    uint64_t first = 0;
+    while (before[first] == after[first])
+        ++first;
+    uint64_t last = after.size();
+    while (before[last - 1] == after[last - 1])
+        --last;
+    for (const byte_range& volume : possible_volumes(before)) {
+        if (volume.begin <= first && last <= volume.end)
+            return;
+    }
+    fail_showing("bytes outside the volume's own sectors changed", "changed",
+                 range_text(first, last), "volume", [&] {
+                     std::string text;
+                     for (const byte_range& v : possible_volumes(before))
+                         text += range_text(v.begin, v.end) + "; ";
+                     return text;
+                 }());
+}
+
+class run {
+  public:
+    run(fat::volume& volume, bool read_only) : volume_(volume), read_only_(read_only) {}
+
+    void step(call_bytes& in) {
+        call c = static_cast<call>(in.next() % call_count);
+        switch (c) {
+        case open_file: {
+            fat::dos_path path = in.path();
+            uint8_t mode = in.next() % 4;
+            std::unique_ptr<fat::file> opened;
+            dos_error e = volume_.open(path, mode, opened);
+            expect(c, e, path);
+            if (e == dos_ok && mode != 0 && read_only_)
+                fail_showing("a read-only volume opened a file for writing", "path", text_of(path),
+                             "mode", std::to_string(mode));
+            if (e == dos_ok)
+                keep(std::move(opened), mode != 1);
+            break;
+        }
+        case create_file: {
+            fat::dos_path path = in.path();
+            std::unique_ptr<fat::file> made;
+            dos_error e = volume_.create(path, in.next(), made);
+            expect_refused_when_read_only(c, e, path);
+            if (e == dos_ok) {
+                ++frees_; // an existing file's clusters, when it was there
+                keep(std::move(made), true);
+            }
+            break;
+        }
+        case close_file: {
+            handle& h = handles_[in.next() % handle_count];
+            if (h.file != nullptr)
+                expect(c, h.file->close(), {});
+            h.file.reset();
+            break;
+        }
+        case read_file: {
+            handle& h = handles_[in.next() % handle_count];
+            uint32_t count = in.count();
+            if (h.file == nullptr)
+                break;
+            size_t done = 0;
+            uint32_t at = h.file->position();
+            dos_error e = h.file->read(buffer_.data(), count, done);
+            expect(c, e, {});
+            if (e == dos_ok && done > 0 && (done > count || uint64_t{at} + done > h.file->size()))
+                fail_showing("a read gave more than the file holds", "asked", std::to_string(count),
+                             "got", std::to_string(done));
+            break;
+        }
+        case write_file: {
+            handle& h = handles_[in.next() % handle_count];
+            uint32_t count = in.count();
+            uint8_t fill = in.next();
+            if (h.file != nullptr)
+                write(c, h, count, fill);
+            break;
+        }
+        case seek_file: {
+            handle& h = handles_[in.next() % handle_count];
+            uint8_t where = in.next();
+            if (h.file == nullptr)
+                break;
+            uint32_t size = h.file->size();
+            uint32_t place = 0;
+            switch (where % 10) {
+            case 1:
+                place = size;
+                break;
+            case 2:
+                place = size + 1;
+                break;
+            case 3:
+                place = size > 0 ? size - 1 : 0;
+                break;
+            case 4:
+                place = volume_.cluster_size();
+                break;
+            case 5:
+                place = h.file->position() + volume_.cluster_size();
+                break;
+            case 6:
+                place = UINT32_MAX;
+                break;
+            case 7:
+                place = 0x80000000u;
+                break;
+            case 8:
+                place = in.next_word();
+                break;
+            case 9:
+                place = in.next_long();
+                break;
+            default:
+                break;
+            }
+            h.file->seek(place);
+            break;
+        }
+        case remove_file: {
+            fat::dos_path path = in.path();
+            dos_error e = volume_.remove(path);
+            expect_refused_when_read_only(c, e, path);
+            frees_ += e == dos_ok;
+            break;
+        }
+        case get_attributes: {
+            fat::dos_path path = in.path();
+            uint8_t attributes = 0;
+            expect(c, volume_.get_attributes(path, attributes), path);
+            break;
+        }
+        case set_attributes: {
+            fat::dos_path path = in.path();
+            expect_refused_when_read_only(c, volume_.set_attributes(path, in.next()), path);
+            break;
+        }
+        case find_first: {
+            fat::dos_path pattern = in.path();
+            uint8_t attributes = in.next();
+            int more = in.next() % 8;
+            fat::found_entry found;
+            dos_error e = volume_.find_first(pattern, attributes, search_, found);
+            expect(c, e, pattern);
+            searching_ = e == dos_ok;
+            for (; searching_ && more > 0; --more)
+                search_on();
+            break;
+        }
+        case find_next:
+            if (searching_)
+                search_on();
+            break;
+        case check_directory: {
+            fat::dos_path path = in.path();
+            expect(c, volume_.check_directory(path), path);
+            break;
+        }
+        case set_stamp: {
+            handle& h = handles_[in.next() % handle_count];
+            dos_file_time stamp{static_cast<uint16_t>(in.next_word()),
+                                static_cast<uint16_t>(in.next_word())};
+            if (h.file == nullptr)
+                break;
+            dos_error e = h.file->set_stamp(stamp);
+            expect(c, e, {});
+            if (read_only_ && e != dos_access_denied)
+                fail_showing("a read-only volume took a file's stamp", "expected", "5", "got",
+                             std::to_string(e));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Closes what is open, as a program's end does.
+    void finish() {
+        for (handle& h : handles_) {
+            if (h.file != nullptr)
+                expect(close_file, h.file->close(), {});
+            h.file.reset();
+        }
+    }
+
+  private:
+    struct handle {
+        std::unique_ptr<fat::file> file;
+        bool readable = false;
+        uint32_t frees_at_open = 0;
+    };
+
+    void keep(std::unique_ptr<fat::file> file, bool readable) {
+        handle& h = handles_[next_handle_++ % handle_count];
+        if (h.file != nullptr)
+            expect(close_file, h.file->close(), {});
+        h.file = std::move(file);
+        h.readable = readable;
+        h.frees_at_open = frees_;
+    }
+
+    void expect(call c, dos_error e, const fat::dos_path& path) {
+        if (e != dos_ok && !may_give(c, e))
+            fail_showing("a call gave a code that it cannot give", call_names[c], text_of(path),
+                         "code", std::to_string(e));
+    }
+
+    void expect_refused_when_read_only(call c, dos_error e, const fat::dos_path& path) {
+        expect(c, e, path);
+        if (read_only_ && e != dos_access_denied)
+            fail_showing("a read-only volume did not refuse a change with access denied",
+                         call_names[c], text_of(path), "code", std::to_string(e));
+    }
+
+    // Writes `count` bytes of a pattern at the file's position; what was written must read
+    // back. A damaged image may cross-link two files: removing or cutting one frees clusters
+    // that the other, if open, still holds, and its later writes may meet themselves there, as
+    // they would on MS-DOS. So the bytes are read back only through handles opened since the
+    // last call that freed clusters.
+    void write(call c, handle& h, uint32_t count, uint8_t fill) {
+        fat::file& file = *h.file;
+        for (uint32_t i = 0; i < count; ++i)
+            buffer_[i] = static_cast<uint8_t>(fill + i * 7);
+        uint32_t at = file.position();
+        size_t done = 0;
+        dos_error e = file.write(buffer_.data(), count, done);
+        expect(c, e, {});
+        if (read_only_ && e != dos_access_denied)
+            fail_showing("a read-only volume wrote to a file", "expected", "5", "got",
+                         std::to_string(e));
+        if (e == dos_ok && count == 0)
+            ++frees_;
+        if (e != dos_ok || done == 0 || !h.readable || h.frees_at_open != frees_)
+            return;
+        if (done > count || uint64_t{at} + done > file.size())
+            fail_showing("a write wrote more than asked or past the file's size", "asked",
+                         std::to_string(count), "written", std::to_string(done));
+        std::vector<uint8_t> back(done);
+        size_t got = 0;
+        file.seek(at);
+        dos_error r = file.read(back.data(), done, got);
+        if (r != dos_ok || got != done || !std::equal(back.begin(), back.end(), buffer_.begin())) {
+            size_t same = std::mismatch(back.begin(), back.begin() + got, buffer_.begin()).first -
+                          back.begin();
+            fail_showing("written bytes do not read back (from the first that differs)",
+                         ("written at " + std::to_string(at + same)).c_str(),
+                         std::string(buffer_.begin() + same, buffer_.begin() + done),
+                         ("read, code " + std::to_string(r)).c_str(),
+                         std::string(back.begin() + same, back.begin() + got));
+        }
+    }
+
+    void search_on() {
+        fat::found_entry found;
+        dos_error e = volume_.find_next(search_, found);
+        expect(find_next, e, {});
+        searching_ = e == dos_ok;
+    }
+
+    fat::volume& volume_;
+    bool read_only_;
+    handle handles_[handle_count];
+    size_t next_handle_ = 0;
+    uint32_t frees_ = 0; // calls that may have freed clusters
+    fat::search search_{};
+    bool searching_ = false;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(0x8000);
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < trailer_size)
+        return 0;
+    const uint8_t* trailer = data + size - trailer_size;
+    size_t call_size = std::min<size_t>(trailer[0], size - trailer_size);
+    bool read_only = (trailer[1] & 1) != 0;
+    uint32_t sectors = std::min<uint32_t>(trailer[2] | trailer[3] << 8, largest_image_sectors);
+    size_t head_size = size - trailer_size - call_size;
+    size_t length = std::max<size_t>(head_size, size_t{sectors} * 512);
+
+    lay_image(data, head_size, length, read_only);
+    std::string before(length, '\0');
+    std::memcpy(before.data(), data, head_size);
+
+    std::string reason;
+    std::unique_ptr<fat::volume> volume = mount(read_only, reason);
+    if (volume == nullptr) {
+        if (reason.empty() || reason.find('\n') != std::string::npos)
+            fail_showing("a failed mount gives no one-line reason", "reason", reason, "image size",
+                         std::to_string(length));
+        check_image_after(before, false, "a mount that failed changed the image");
+        return 0;
+    }
+    if (volume->read_only() != read_only)
+        fail_showing("the volume is not mounted as asked", "read-only asked",
+                     read_only ? "yes" : "no", "read-only", volume->read_only() ? "yes" : "no");
+
+    {
+        run calls(*volume, read_only);
+        call_bytes in(data + head_size, call_size);
+        for (size_t n = 0; n < most_calls && !in.empty(); ++n)
+            calls.step(in);
+        calls.finish();
+    }
+    volume.reset();
+    check_image_after(before, !read_only, "a read-only image changed");
+
+    // Nothing that was written may keep the volume from mounting again.
+    volume = mount(read_only, reason);
+    if (volume == nullptr)
+        fail_showing("a volume that mounted does not mount after the calls", "reason", reason,
+                     "read-only", read_only ? "yes" : "no");
+    return 0;
+}

@@ -111,7 +111,9 @@ dos_error open_device(dos_device device, bool readable, bool writable, uint16_t&
     } else {
         uint16_t console = readable && !writable ? standard_input : standard_output;
         const open_file* standard = file_of_handle(console);
-        fd = fcntl(standard != nullptr ? standard->fd : console, F_DUPFD_CLOEXEC, 3);
+        // A handle that now holds a file of an image drive is no console: the host's stream is.
+        fd = fcntl(standard != nullptr && standard->fd >= 0 ? standard->fd : console,
+                   F_DUPFD_CLOEXEC, 3);
     }
     if (fd < 0)
         return last_host_error();

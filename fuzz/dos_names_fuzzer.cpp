@@ -23,9 +23,9 @@
 
 #include "data_segment.h"
 #include "dos_calls.h"
+#include "host/drives/folder_drive.h"
 #include "host/handles.h"
 #include "host/host_dos.h"
-#include "host/names.h"
 #include "scratch.h"
 
 namespace {
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dos_name.resize(name_area.size - 1);
 
     host_name name;
-    bool resolved = resolve_name(dos_name.c_str(), name) == dos_ok;
+    bool resolved = resolve_host_name(dos_name.c_str(), name) == dos_ok;
     if (resolved)
         check_resolved(dos_name, name);
     check_open(dos_name, name, resolved);

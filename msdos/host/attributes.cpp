@@ -1,127 +1,38 @@
-#include "host/attributes.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-
+// Function 43h: the attribute byte of a file or directory, wherever the drive keeps it.
 #include "dos_calls.h"
-#include "host/errors.h"
-#include "host/names.h"
+#include "host/drives/drive.h"
 #include "host/services.h"
 
 namespace {
 
-const char attribute_name[] = "user.DOSATTRIB";
-
-// The bits a file keeps; others (Samba's NT attributes among them) are not MS-DOS's.
-constexpr uint8_t kept_bits =
+constexpr uint8_t settable_bits =
     attribute::read_only | attribute::hidden | attribute::system | attribute::archive;
-
-// Samba may follow the text with a binary record, so only the leading "0x" and hexadecimal
-// digits count.
-bool stored_attributes(const std::string& path, uint8_t& attributes) {
-    char text[256];
-    ssize_t n = getxattr(path.c_str(), attribute_name, text, sizeof text);
-    if (n < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
-        return false;
-    unsigned value = 0;
-    ssize_t i = 2;
-    for (; i < n; ++i) {
-        char c = text[i];
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0)
-            break;
-        value = (value << 4 | static_cast<unsigned>(digit)) & 0xFFFF;
-    }
-    if (i == 2)
-        return false;
-    attributes = static_cast<uint8_t>(value);
-    return true;
-}
-
-dos_error store_attributes(const std::string& path, uint8_t attributes) {
-    char text[8];
-    int length = std::snprintf(text, sizeof text, "0x%x", attributes);
-    if (setxattr(path.c_str(), attribute_name, text, static_cast<size_t>(length), 0) != 0 &&
-        errno != ENOTSUP)
-        return last_host_error();
-    return dos_ok;
-}
-
-dos_error mirror_read_only(const std::string& path, const struct stat& st, bool read_only) {
-    mode_t mode = st.st_mode & 07777;
-    mode = read_only ? mode & ~mode_t{0222} : mode | S_IWUSR;
-    if (mode != (st.st_mode & 07777) && chmod(path.c_str(), mode) != 0)
-        return last_host_error();
-    return dos_ok;
-}
 
 } // namespace
 
-dos_error read_attributes(const std::string& path, uint8_t& attributes) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return last_host_error();
-    bool folder = S_ISDIR(st.st_mode);
-    uint8_t stored = 0;
-    if (stored_attributes(path, stored))
-        attributes = stored & kept_bits;
-    else
-        attributes = folder ? 0 : attribute::archive;
-    if ((st.st_mode & S_IWUSR) == 0)
-        attributes |= attribute::read_only;
-    if (folder)
-        attributes |= attribute::directory;
-    return dos_ok;
-}
-
-dos_error write_attributes(const std::string& path, uint8_t attributes) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return last_host_error();
-    uint8_t stored = attributes & kept_bits;
-    if (S_ISDIR(st.st_mode))
-        stored |= attribute::directory;
-    bool read_only = (stored & attribute::read_only) != 0;
-    // A user who is not root may set an extended attribute only on a file it may write, so
-    // the write permission is taken away last and given back first.
-    if (!read_only) {
-        if (dos_error e = mirror_read_only(path, st, false); e != dos_ok)
-            return e;
-    }
-    if (dos_error e = store_attributes(path, stored); e != dos_ok)
-        return e;
-    return read_only ? mirror_read_only(path, st, true) : dos_ok;
-}
-
-bool is_read_only(const std::string& path) {
-    uint8_t attributes = 0;
-    return read_attributes(path, attributes) != dos_ok || (attributes & attribute::read_only) != 0;
-}
-
 // AL = 0 gives the attributes in CX, AL = 1 sets them from CX. The volume label and directory
-// bits cannot be set, nor bits that MS-DOS does not define.
+// bits cannot be set, nor bits that MS-DOS does not define; a name with a wildcard names no
+// file.
 dos_error service_attributes(dos_registers& r) {
     uint8_t action = low_byte(r.ax);
     if (action > 1)
         return dos_invalid_function;
-    host_name name;
-    if (dos_error e = resolve_file_name(request_name(r), name); e != dos_ok)
+    parsed_name name;
+    drive* on = nullptr;
+    if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)
         return e;
-    if (!name.exists)
-        return dos_file_not_found;
-    if (action == 0) {
-        uint8_t attributes = 0;
-        dos_error e = read_attributes(name.path, attributes);
-        if (e == dos_ok)
-            r.cx = attributes;
-        return e;
+    if (name.wildcard) {
+        dos_error e = on->check_parent(name);
+        return e != dos_ok ? e : dos_file_not_found;
     }
-    if ((r.cx & ~uint16_t{kept_bits}) != 0)
-        return dos_access_denied;
-    return write_attributes(name.path, static_cast<uint8_t>(r.cx));
+    uint8_t attributes = 0;
+    if (action == 0 || (r.cx & ~uint16_t{settable_bits}) != 0) {
+        if (dos_error e = on->get_attributes(name, attributes); e != dos_ok)
+            return e;
+        if (action == 1)
+            return dos_access_denied;
+        r.cx = attributes;
+        return dos_ok;
+    }
+    return on->set_attributes(name, static_cast<uint8_t>(r.cx));
 }

@@ -40,7 +40,9 @@ int read_input_byte() {
 
 } // namespace
 
+// A file of an image drive is complete only once closed: its entry gets its size then.
 void service_exit(uint8_t status) {
+    close_all_handles();
     _exit(status);
 }
 

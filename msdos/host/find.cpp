@@ -1,14 +1,11 @@
 // Functions 1Ah and 4Eh: the disk transfer area, and finding a file or directory by its name.
+#include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "data_segment.h"
 #include "dos_calls.h"
-#include "host/attributes.h"
-#include "host/errors.h"
-#include "host/names.h"
+#include "host/drives/drive.h"
 #include "host/services.h"
-#include "host/times.h"
 
 namespace {
 
@@ -62,34 +59,26 @@ void service_set_transfer_address(dos_registers& r) {
 // wildcard finds nothing: only whole names are served.
 dos_error service_find_first(dos_registers& r) {
     char* area = transfer_area(r);
-    host_name name;
-    if (dos_error e = resolve_file_name(request_name(r), name); e != dos_ok)
+    parsed_name name;
+    drive* on = nullptr;
+    if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)
         return e;
-    if (name.wildcard)
-        return dos_no_more_files;
-    if (!name.exists || name.entry.empty())
+    if (name.wildcard) {
+        dos_error e = on->check_parent(name);
+        return e != dos_ok ? e : dos_no_more_files;
+    }
+    if (name.components.empty())
         return dos_file_not_found;
-    struct stat st;
-    if (stat(name.path.c_str(), &st) != 0)
-        return last_host_error();
-    uint8_t attributes = 0;
-    if (dos_error e = read_attributes(name.path, attributes); e != dos_ok)
+    found_file found;
+    if (dos_error e = on->find_first(name, static_cast<uint8_t>(r.cx), found); e != dos_ok)
         return e;
-    uint8_t special = attributes & (attribute::hidden | attribute::system | attribute::directory);
-    if ((special & ~r.cx) != 0)
-        return dos_file_not_found;
 
     std::memset(area, 0, transfer_area_size);
-    area[0x15] = static_cast<char>(attributes);
-    dos_file_time stamp = stamp_from_host_time(st.st_mtime);
-    put_word(area + 0x16, stamp.time);
-    put_word(area + 0x18, stamp.date);
-    uint32_t size = S_ISDIR(st.st_mode)       ? 0
-                    : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF
-                                              : static_cast<uint32_t>(st.st_size);
-    put_word(area + 0x1A, static_cast<uint16_t>(size & 0xFFFF));
-    put_word(area + 0x1C, static_cast<uint16_t>(size >> 16));
-    for (size_t i = 0; i < name_room && i < name.entry.size(); ++i)
-        area[name_field + i] = upper(name.entry[i]);
+    area[0x15] = static_cast<char>(found.attributes);
+    put_word(area + 0x16, found.stamp.time);
+    put_word(area + 0x18, found.stamp.date);
+    put_word(area + 0x1A, static_cast<uint16_t>(found.size & 0xFFFF));
+    put_word(area + 0x1C, static_cast<uint16_t>(found.size >> 16));
+    std::memcpy(area + name_field, found.name.data(), std::min(found.name.size(), name_room));
     return dos_ok;
 }

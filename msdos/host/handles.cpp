@@ -9,6 +9,7 @@
 #include "host/errors.h"
 #include "host/host_dos.h"
 #include "host/piped_input.h"
+#include "host/times.h"
 
 namespace {
 
@@ -66,34 +67,73 @@ bool is_disk_full(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
+// As on the host's files: a position before the start is refused, and so is one that MS-DOS's
+// 32 bits cannot hold.
+dos_error seek_image_file(fat::file& file, int64_t offset, int whence, uint32_t& position) {
+    int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.position() : file.size();
+    int64_t moved = from + offset;
+    if (moved < 0 || moved > int64_t{UINT32_MAX})
+        return dos_general_failure;
+    file.seek(static_cast<uint32_t>(moved));
+    position = static_cast<uint32_t>(moved);
+    return dos_ok;
+}
+
 } // namespace
 
 open_file* file_of_handle(uint16_t handle) {
     make_ready();
-    if (handle >= handle_limit || table[handle].fd < 0)
+    if (handle >= handle_limit || !table[handle].in_use())
         return nullptr;
     return &table[handle];
 }
 
-dos_error add_handle(const open_file& file, uint16_t& handle) {
+dos_error add_handle(open_file file, uint16_t& handle) {
     make_ready();
     for (uint16_t h = 0; h < handle_limit; ++h) {
-        if (table[h].fd < 0) {
-            table[h] = file;
+        if (!table[h].in_use()) {
+            table[h] = std::move(file);
             handle = h;
             return dos_ok;
         }
     }
-    close(file.fd);
+    if (file.image != nullptr)
+        file.image->close();
+    if (file.fd >= 0)
+        close(file.fd);
     return dos_too_many_open_files;
+}
+
+dos_error open_device(dos_device device, bool readable, bool writable, uint16_t& handle) {
+    int fd = -1;
+    if (device == dos_device::null) {
+        fd = open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    } else {
+        uint16_t console = readable && !writable ? standard_input : standard_output;
+        const open_file* standard = file_of_handle(console);
+        // A handle that now holds a file of an image drive is no console: the host's stream is.
+        fd = fcntl(standard != nullptr && standard->fd >= 0 ? standard->fd : console,
+                   F_DUPFD_CLOEXEC, 3);
+    }
+    if (fd < 0)
+        return last_host_error();
+    open_file file;
+    file.fd = fd;
+    file.readable = readable;
+    file.writable = writable;
+    file.device = true;
+    file.drive = static_cast<uint8_t>(settings().current_drive);
+    return add_handle(std::move(file), handle);
 }
 
 dos_error close_handle(uint16_t handle) {
     open_file* file = file_of_handle(handle);
     if (file == nullptr)
         return dos_invalid_handle;
-    open_file closing = *file;
+    open_file closing = std::move(*file);
     *file = open_file{};
+    if (closing.image != nullptr)
+        return closing.image->close();
     if (closing.copy >= 0)
         close(closing.copy);
     if (release(closing.fd) != 0 && errno != EINTR)
@@ -108,6 +148,8 @@ dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done) 
         return dos_invalid_handle;
     if (!file->readable)
         return dos_access_denied;
+    if (file->image != nullptr)
+        return file->image->read(reinterpret_cast<uint8_t*>(bytes), count, done);
     if (file->piped)
         return read_piped(*file, bytes, count, done);
     while (done < count) {
@@ -132,6 +174,8 @@ dos_error write_handle(uint16_t handle, const char* bytes, size_t count, size_t&
         return dos_invalid_handle;
     if (!file->writable)
         return dos_access_denied;
+    if (file->image != nullptr)
+        return file->image->write(reinterpret_cast<const uint8_t*>(bytes), count, done);
     if (count == 0) {
         if (!is_regular_file(file->fd))
             return dos_ok;
@@ -159,6 +203,8 @@ dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& pos
     open_file* file = file_of_handle(handle);
     if (file == nullptr)
         return dos_invalid_handle;
+    if (file->image != nullptr)
+        return seek_image_file(*file->image, offset, whence, position);
     if (file->piped)
         return seek_piped(*file, offset, whence, position);
     off_t moved = lseek(file->fd, static_cast<off_t>(offset), whence);
@@ -174,29 +220,54 @@ dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& pos
     return dos_ok;
 }
 
-namespace {
+dos_error get_handle_stamp(uint16_t handle, dos_file_time& stamp) {
+    open_file* file = file_of_handle(handle);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    if (file->image != nullptr) {
+        stamp = file->image->stamp();
+        return dos_ok;
+    }
+    struct stat st;
+    if (fstat(file->fd, &st) != 0)
+        return last_host_error();
+    stamp = stamp_from_host_time(st.st_mtime);
+    return dos_ok;
+}
 
-void close_every_handle() {
+dos_error set_handle_stamp(uint16_t handle, dos_file_time stamp) {
+    open_file* file = file_of_handle(handle);
+    if (file == nullptr)
+        return dos_invalid_handle;
+    if (file->image != nullptr)
+        return file->image->set_stamp(stamp);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {host_time_from_stamp(stamp), 0}};
+    if (futimens(file->fd, times) != 0)
+        return last_host_error();
+    return dos_ok;
+}
+
+void close_all_handles() {
     for (uint16_t h = 0; h < handle_limit; ++h) {
         open_file& file = table[h];
+        if (file.image != nullptr)
+            file.image->close();
         if (file.copy >= 0)
             close(file.copy);
         if (file.fd >= 0 && !is_standard_stream(file.fd))
             close(file.fd);
         file = open_file{};
     }
+    table_ready = false;
 }
 
-} // namespace
-
 void reset_handles() {
-    close_every_handle();
-    table_ready = false;
+    close_all_handles();
     make_ready();
 }
 
 void reset_handles(const int (&standard)[3]) {
-    close_every_handle();
+    close_all_handles();
     for (uint16_t h = 0; h < 3; ++h)
         table[h] = standard[h] < 0 ? open_file{} : standard_stream(h, standard[h]);
     table_ready = true;

@@ -3,13 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "dos_calls.h"
 #include "dos_error.h"
+#include "fat/fat_file.h"
+#include "host/names.h"
 
 constexpr uint16_t handle_limit = 20;
 
+// A handle holds a host descriptor (a file of a folder drive, a device, a standard stream, a
+// pipe) or a file of an image drive; neither while it is free.
 struct open_file {
-    int fd = -1; // the host descriptor; -1 while the handle is free
+    int fd = -1; // the host descriptor, or -1
+    std::unique_ptr<fat::file> image;
     bool readable = false;
     bool writable = false;
     bool device = false; // a character device: a terminal, /dev/null
@@ -18,14 +25,21 @@ struct open_file {
     // unnamed host file `copy` (-1 before the first use), which the handle is served from.
     bool piped = false;
     int copy = -1;
+
+    bool in_use() const { return fd >= 0 || image != nullptr; }
 };
 
 // The open file behind `handle`, or nullptr when the handle is not open.
 open_file* file_of_handle(uint16_t handle);
 
-// Gives `file` the lowest free handle. The table owns the descriptor from then on, and closes
-// it when there is no free handle (error 4).
-dos_error add_handle(const open_file& file, uint16_t& handle);
+// Gives `file` the lowest free handle. The table owns the file from then on, and closes it
+// when there is no free handle (error 4).
+dos_error add_handle(open_file file, uint16_t& handle);
+
+// A handle on a device. NUL reads as empty and takes every write. CON is the console: what
+// the program's standard input is when opened for reading only, else what its standard output
+// is.
+dos_error open_device(dos_device device, bool readable, bool writable, uint16_t& handle);
 
 dos_error close_handle(uint16_t handle);
 // Reads up to `count` bytes; fewer only at the end, or a line at a time from a terminal.
@@ -36,6 +50,13 @@ dos_error write_handle(uint16_t handle, const char* bytes, size_t count, size_t&
 // Moves to `offset` from the start, the current position or the end (SEEK_SET, SEEK_CUR,
 // SEEK_END) and gives the new position.
 dos_error seek_handle(uint16_t handle, int64_t offset, int whence, uint32_t& position);
+// The date and time of the handle's file: the host's modification time, or the image entry's.
+dos_error get_handle_stamp(uint16_t handle, dos_file_time& stamp);
+dos_error set_handle_stamp(uint16_t handle, dos_file_time stamp);
+
+// Closes every handle, as the end of a program does: a file of an image drive gets its entry
+// (size, date, time, archive bit) written. The host's standard streams stay open.
+void close_all_handles();
 
 // Back to the table as the program started with it: every handle above 2 closed, 0 to 2 the
 // host's standard streams as they are now.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dos_error.h"
@@ -27,10 +28,15 @@ char* request_bytes_at_si(const dos_registers& r, size_t length);
 const char* request_name(const dos_registers& r);
 const char* request_string(const dos_registers& r, char terminator, size_t& length);
 
+class drive;
+
 struct host_settings {
-    std::string drive_root[26];    // empty: no such drive
-    int current_drive;             // 0 for A
-    std::string current_directory; // of the current drive, DOS form without drive: "\DOCS"
+    // The host folder that is the drive's root, or the disk image behind it; empty: no such
+    // drive.
+    std::string drive_root[26];
+    std::shared_ptr<drive> image[26]; // the mounted image of an image drive; null for a folder
+    int current_drive;                // 0 for A
+    std::string current_directory;    // of the current drive, DOS form without drive: "\DOCS"
     uint8_t major_version;
     uint8_t minor_version;
 };

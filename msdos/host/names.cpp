@@ -1,11 +1,6 @@
 #include "host/names.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <vector>
 
 #include "host/host_dos.h"
 
@@ -15,17 +10,6 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-std::string upper_case(std::string text) {
-    for (char& c : text)
-        c = upper(c);
-    return text;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
 bool has_wildcard(const std::string& component) {
     return component.find_first_of("*?") != std::string::npos;
 }
@@ -33,10 +17,6 @@ bool has_wildcard(const std::string& component) {
 bool has_control_character(const std::string& component) {
     return std::any_of(component.begin(), component.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
-std::string join(const std::string& folder, const std::string& entry) {
-    return folder == "/" ? folder + entry : folder + "/" + entry;
 }
 
 // MS-DOS keeps 8 characters of a name and 3 of its extension and drops the rest. A second
@@ -115,46 +95,20 @@ dos_error device_named(const std::string& component, dos_device& device) {
     return dos_ok;
 }
 
-// The host's spelling of `component` in `folder`: the exact name when it is there, else the
-// first entry in byte order that matches without regard to case; empty when none does.
-std::string find_entry(const std::string& folder, const std::string& component) {
-    struct stat st;
-    if (lstat(join(folder, component).c_str(), &st) == 0)
-        return component;
-    std::string found;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return found;
-    while (const dirent* e = readdir(dir)) {
-        std::string entry = e->d_name;
-        if (entry != "." && entry != ".." && same_ignoring_case(entry, component) &&
-            (found.empty() || entry < found))
-            found = entry;
-    }
-    closedir(dir);
-    return found;
-}
-
-bool lies_inside(const std::string& root, const std::string& real) {
-    if (root == "/")
-        return true;
-    return real == root || (real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
-}
-
-// A symbolic link is followed only when it ends at something inside the drive's root.
-bool link_stays_inside(const std::string& root, const std::string& link) {
-    char real[PATH_MAX];
-    return realpath(link.c_str(), real) != nullptr && lies_inside(root, real);
-}
-
 } // namespace
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-dos_error resolve_name(const char* dos_name, host_name& name) {
-    name = host_name{};
+std::string upper_case(std::string text) {
+    for (char& c : text)
+        c = upper(c);
+    return text;
+}
+
+dos_error parse_name(const char* dos_name, parsed_name& name) {
+    name = parsed_name{};
     std::string rest = dos_name;
     int drive = settings().current_drive;
     if (rest.size() >= 2 && rest[1] == ':') {
@@ -166,63 +120,15 @@ dos_error resolve_name(const char* dos_name, host_name& name) {
     }
     if (rest.empty() || settings().drive_root[drive].empty())
         return dos_path_not_found;
-    char real_root[PATH_MAX];
-    if (realpath(settings().drive_root[drive].c_str(), real_root) == nullptr)
-        return dos_path_not_found;
-    std::string root = real_root;
     name.drive = static_cast<uint8_t>(drive);
 
-    std::vector<std::string> components;
-    bool wildcard = false;
     if (!is_separator(rest[0]) && drive == settings().current_drive &&
-        add_components(settings().current_directory, false, components, wildcard) != dos_ok)
-        components.clear();
-    if (dos_error e = add_components(rest, true, components, wildcard); e != dos_ok)
+        add_components(settings().current_directory, false, name.components, name.wildcard) !=
+            dos_ok)
+        name.components.clear();
+    if (dos_error e = add_components(rest, true, name.components, name.wildcard); e != dos_ok)
         return e;
-    if (!components.empty() && !wildcard) {
-        if (dos_error e = device_named(components.back(), name.device); e != dos_ok)
-            return e;
-        if (name.device != dos_device::none) {
-            name.exists = true;
-            return dos_ok;
-        }
-    }
-
-    std::string path = root;
-    for (size_t i = 0; i < components.size(); ++i) {
-        bool last = i + 1 == components.size();
-        if (last && wildcard) {
-            name.entry = components[i];
-            name.path = join(path, name.entry);
-            name.wildcard = true;
-            return dos_ok;
-        }
-        std::string entry = find_entry(path, components[i]);
-        if (entry.empty()) {
-            if (!last)
-                return dos_path_not_found;
-            name.entry = upper_case(components[i]);
-            name.path = join(path, name.entry);
-            return dos_ok;
-        }
-        std::string next = join(path, entry);
-        struct stat st;
-        if (lstat(next.c_str(), &st) != 0)
-            return dos_path_not_found;
-        if (S_ISLNK(st.st_mode) && !link_stays_inside(root, next))
-            return dos_access_denied;
-        if (!last && (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-            return dos_path_not_found;
-        path = next;
-        name.entry = entry;
-    }
-    name.path = path;
-    name.exists = true;
+    if (!name.components.empty() && !name.wildcard)
+        return device_named(name.components.back(), name.device);
     return dos_ok;
-}
-
-dos_error resolve_file_name(const char* dos_name, host_name& name) {
-    if (dos_error e = resolve_name(dos_name, name); e != dos_ok)
-        return e;
-    return name.device == dos_device::none ? dos_ok : dos_access_denied;
 }

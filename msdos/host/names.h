@@ -1,42 +1,37 @@
-// MS-DOS names of files as host paths. A drive is a jail: no name, however it is made, reaches
-// a host file outside the drive's root.
+// The MS-DOS rules for names, the same on every kind of drive: which drive a name is on, its
+// components from the drive's root, and whether it names a device. Looking the components up
+// is the drive's own business.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos_error.h"
 
 // CON and NUL are devices in every folder and with any extension; the other reserved device
-// names are refused, so that no host file is ever made under a device's name.
+// names are refused, so that no file is ever made under a device's name.
 enum class dos_device : uint8_t { none, null, console };
 
-struct host_name {
-    std::string path;  // the host path
-    std::string entry; // the last component as the host spells it, in upper case when it is
-                       // missing (as a new file is named); empty for a drive's root
+struct parsed_name {
     uint8_t drive = 0; // 0 for A
-    bool exists = false;
-    bool wildcard = false;                // the last component holds * or ?; `exists` is then false
-    dos_device device = dos_device::none; // a device: `path` and `entry` are empty
+    // From the drive's root, "." and ".." applied, each cut to 8.3 but spelt as the program
+    // spelt it; empty for the root.
+    std::vector<std::string> components;
+    bool wildcard = false;                // the last component holds * or ?
+    dos_device device = dos_device::none; // a device: `components` are of no use
 };
 
 // A character of a name in upper case, as MS-DOS makes it: only the ASCII letters change.
 char upper(char c);
+std::string upper_case(std::string text);
 
-// Resolves a name as MS-DOS takes it: an optional drive letter and colon, backslash or slash
+// Takes a name apart as MS-DOS does: an optional drive letter and colon, backslash or slash
 // between components, relative to the drive's current directory unless it starts with a
-// separator, "." and ".." applied before anything is looked up, trailing dots dropped
-// ("README." has no extension), each component cut to 8 characters and its extension to 3
-// ("LONGFILENAME.TEXT" is "LONGFILE.TEX"), and looked up without regard to case, an exact
-// match preferred.
-// Gives 3 for an empty name, an unmapped drive, a ".." above the drive's root, a missing or
-// non-directory intermediate component, a wildcard or a second point before the last
-// component, or a control character anywhere; 2 for a second point in the last component; 5
-// for a reserved device name or a symbolic link that leads outside the drive's root or
-// nowhere. A missing last component is no error here: `exists` tells.
-dos_error resolve_name(const char* dos_name, host_name& name);
-
-// The same for the functions that work on files only (delete, attributes, find): a device is
-// no file, and gives 5.
-dos_error resolve_file_name(const char* dos_name, host_name& name);
+// separator, "." and ".." applied, trailing dots dropped ("README." has no extension), each
+// component cut to 8 characters and its extension to 3 ("LONGFILENAME.TEXT" is
+// "LONGFILE.TEX").
+// Gives 3 for an empty name, an unmapped drive, a ".." above the drive's root, a wildcard or a
+// second point before the last component, or a control character anywhere; 2 for a second
+// point in the last component; 5 for a reserved device name.
+dos_error parse_name(const char* dos_name, parsed_name& name);

@@ -1,11 +1,14 @@
-// The host's MS-DOS settings: which host folder is which drive, the current drive and the
-// version that function 30h reports. All of them come from MSDOS_* environment variables.
+// The host's MS-DOS settings: which host folder or disk image is which drive, the current
+// drive and the version that function 30h reports. All of them come from MSDOS_* environment
+// variables.
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/drives/drive.h"
 #include "host/host_dos.h"
 #include "host/names.h"
 #include "host/posix_files.h"
@@ -21,6 +24,11 @@ std::string real_path(const std::string& path) {
     if (realpath(path.c_str(), resolved) == nullptr)
         return path;
     return resolved;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool parse_number(const std::string& text, int max_digits, int& value) {
@@ -103,8 +111,16 @@ bool load_settings(host_settings& loaded, std::string& problem) {
             problem = name + " names no drive letter (A to Z)";
             return false;
         }
-        if (!is_folder(value)) {
-            problem = name + "=" + value + " is not a folder";
+        if (is_regular_file(value)) {
+            // Mounted now, so that a bad or locked image stops the run before it starts.
+            std::string reason;
+            s.image[drive] = mount_image_drive(value, reason);
+            if (s.image[drive] == nullptr) {
+                problem = name + "=" + value + ": " + reason;
+                return false;
+            }
+        } else if (!is_folder(value)) {
+            problem = name + "=" + value + " is not a folder or a disk image file";
             return false;
         }
         s.drive_root[drive] = real_path(value);
@@ -123,7 +139,7 @@ bool load_settings(host_settings& loaded, std::string& problem) {
     }
     if (s.drive_root[s.current_drive].empty()) {
         problem = std::string("the current drive ") + static_cast<char>('A' + s.current_drive) +
-                  ": is not mapped to a folder (MSDOS_DRIVE_" +
+                  ": is not mapped to a folder or a disk image (MSDOS_DRIVE_" +
                   static_cast<char>('A' + s.current_drive) + ")";
         return false;
     }
@@ -138,7 +154,10 @@ bool load_settings(host_settings& loaded, std::string& problem) {
         }
     }
 
-    s.current_directory = directory_below(s.drive_root[s.current_drive], real_path("."));
+    // The working folder cannot lie inside an image.
+    s.current_directory = s.image[s.current_drive] != nullptr
+                              ? "\\"
+                              : directory_below(s.drive_root[s.current_drive], real_path("."));
     loaded = s;
     return true;
 }

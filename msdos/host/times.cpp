@@ -1,9 +1,5 @@
 #include "host/times.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include "host/errors.h"
 #include "host/handles.h"
 #include "host/services.h"
 
@@ -47,20 +43,12 @@ dos_error service_file_time(dos_registers& r) {
     uint8_t action = low_byte(r.ax);
     if (action > 1)
         return dos_invalid_function;
-    open_file* file = file_of_handle(r.bx);
-    if (file == nullptr)
-        return dos_invalid_handle;
-    if (action == 0) {
-        struct stat st;
-        if (fstat(file->fd, &st) != 0)
-            return last_host_error();
-        dos_file_time stamp = stamp_from_host_time(st.st_mtime);
-        r.cx = stamp.time;
-        r.dx = stamp.date;
-        return dos_ok;
-    }
-    struct timespec times[2] = {{0, UTIME_OMIT}, {host_time_from_stamp({r.cx, r.dx}), 0}};
-    if (futimens(file->fd, times) != 0)
-        return last_host_error();
+    if (action == 1)
+        return set_handle_stamp(r.bx, dos_file_time{r.cx, r.dx});
+    dos_file_time stamp{};
+    if (dos_error e = get_handle_stamp(r.bx, stamp); e != dos_ok)
+        return e;
+    r.cx = stamp.time;
+    r.dx = stamp.date;
     return dos_ok;
 }

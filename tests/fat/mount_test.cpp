@@ -93,7 +93,7 @@ TEST(fat_mount, a_mounted_image_is_locked_against_a_second_run) {
     auto first = mount_image(image.path(), reason);
     ASSERT_NE(first, nullptr) << reason;
     EXPECT_EQ(mount_image(image.path(), reason), nullptr);
-    EXPECT_EQ(reason, "the image is in use by another run");
+    EXPECT_EQ(reason, "the image is in use by another program");
     // Another program that takes the lock meets it too.
     int fd = open(image.path().c_str(), O_RDONLY);
     EXPECT_NE(run_tool("flock -n " + shell_quoted(image.path()) + " true").status, 0);

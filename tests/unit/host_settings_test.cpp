@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fat_image.h"
 #include "host/host_dos.h"
 
 extern char** environ;
@@ -88,8 +90,10 @@ const bad_setting bad_settings[] = {
     {"two_letters", "MSDOS_DRIVE_CD", "$S/C", "MSDOS_DRIVE_CD names no drive letter"},
     {"no_letter", "MSDOS_DRIVE_", "$S/C", "MSDOS_DRIVE_ names no drive letter"},
     {"missing_folder", "MSDOS_DRIVE_C", "$S/missing", "MSDOS_DRIVE_C=$S/missing is not a folder"},
-    {"file_for_folder", "MSDOS_DRIVE_C", "$S/plain.txt",
-     "MSDOS_DRIVE_C=$S/plain.txt is not a folder"},
+    {"device_for_folder", "MSDOS_DRIVE_C", "/dev/null",
+     "MSDOS_DRIVE_C=/dev/null is not a folder or a disk image file"},
+    {"empty_file_for_image", "MSDOS_DRIVE_C", "$S/plain.txt",
+     "MSDOS_DRIVE_C=$S/plain.txt: the file is too small to be a disk image"},
     {"empty_folder", "MSDOS_DRIVE_C", "", "MSDOS_DRIVE_C= is not a folder"},
     {"current_drive_not_a_letter", "MSDOS_CURRENT_DRIVE", "C:", "MSDOS_CURRENT_DRIVE=C: is not"},
     {"current_drive_unmapped", "MSDOS_CURRENT_DRIVE", "D", "the current drive D: is not mapped"},
@@ -237,6 +241,70 @@ TEST_F(host_settings_test, a_fault_aimed_at_no_call_stops_the_program_with_one_l
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.error, "msdos: MSDOS_FAIL_CALL=3F#0 is not a call number, FF#K or FFSS#K\n");
+}
+
+// Disk images as drives, mounted as the settings are read.
+class image_settings_test : public host_settings_test {
+  protected:
+    void SetUp() override {
+        host_settings_test::SetUp();
+        image = std::make_unique<scratch_image>(image_kinds[1]);
+        set("MSDOS_DRIVE_A", image->path());
+        set("MSDOS_DRIVE_C", "$S/C");
+    }
+    std::string setting() const { return "MSDOS_DRIVE_A=" + image->path(); }
+    std::unique_ptr<scratch_image> image;
+};
+
+TEST_F(image_settings_test, a_disk_image_is_mounted_as_its_drive) {
+    set("MSDOS_CURRENT_DRIVE", "A");
+    fs::current_path(scratch_ / "C/DOCS");
+    host_settings s{};
+    std::string problem;
+    ASSERT_TRUE(load_settings(s, problem)) << problem;
+    EXPECT_NE(s.image[0], nullptr);
+    EXPECT_EQ(s.image[2], nullptr);
+    EXPECT_EQ(s.drive_root[0], image->path());
+    EXPECT_EQ(s.current_directory, "\\"); // the working folder cannot lie inside an image
+    run_result run = run_probe();         // the image is ours while `s` holds it
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error, "msdos: " + setting() + ": the image is in use by another program\n");
+    s = host_settings{};
+    run = run_probe();
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "5.00 A:\r\n");
+}
+
+TEST_F(image_settings_test, a_bad_image_stops_the_start_with_its_reason_and_is_left_untouched) {
+    std::string boot = read_bytes(image->path(), 0, 512);
+    struct bad_image {
+        const char* label;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text", std::string(4096, 'x'), "no FAT volume: the file begins with neither"},
+        {"cluster_of_3_sectors", std::string(boot).replace(0x0D, 1, "\x03"),
+         "the cluster size of 3 sectors is not a power of two"},
+        {"no_room_for_data", std::string(boot).replace(0x13, 2, std::string("\x08\x00", 2)),
+         "the volume's 8 sectors leave no room for data"},
+    };
+    for (const bad_image& c : cases) {
+        std::string bytes = read_bytes(image->path());
+        bytes.replace(0, c.bytes.size(), c.bytes);
+        write_bytes(image->path(), bytes);
+        host_settings s{};
+        std::string problem;
+        EXPECT_FALSE(load_settings(s, problem)) << c.label;
+        std::string expected = setting() + ": " + c.reason;
+        EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << c.label << ": " << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos) << c.label;
+        EXPECT_EQ(s.image[0], nullptr) << c.label;
+        run_result run = run_probe();
+        EXPECT_EQ(run.status, 2) << c.label;
+        EXPECT_EQ(run.output, "") << c.label;
+        EXPECT_EQ(run.error, "msdos: " + problem + "\n") << c.label;
+        EXPECT_TRUE(read_bytes(image->path()) == bytes) << c.label;
+    }
 }
 
 } // namespace

@@ -29,7 +29,7 @@ std::unique_ptr<image_file> image_file::open(const std::string& path, std::strin
     // A reader shares the image with other readers; a writer has it alone.
     if (flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         reason = errno == EWOULDBLOCK
-                     ? "the image is in use by another run"
+                     ? "the image is in use by another program"
                      : std::string("cannot lock the image: ") + std::strerror(errno);
         ::close(fd);
         return nullptr;

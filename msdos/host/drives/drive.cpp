@@ -1,0 +1,27 @@
+#include "host/drives/drive.h"
+
+#include "host/drives/folder_drive.h"
+#include "host/host_dos.h"
+
+drive* drive_of(uint8_t letter) {
+    if (letter >= 26 || settings().drive_root[letter].empty())
+        return nullptr;
+    if (settings().image[letter] != nullptr)
+        return settings().image[letter].get();
+    // A folder drive keeps nothing of its own: its root is in the settings.
+    static folder_drive folders;
+    return &folders;
+}
+
+dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on) {
+    if (dos_error e = parse_name(dos_name, name); e != dos_ok)
+        return e;
+    on = drive_of(name.drive);
+    return on != nullptr ? dos_ok : dos_path_not_found;
+}
+
+dos_error resolve_file_name(const char* dos_name, parsed_name& name, drive*& on) {
+    if (dos_error e = resolve_name(dos_name, name, on); e != dos_ok)
+        return e;
+    return name.device == dos_device::none ? dos_ok : dos_access_denied;
+}

@@ -1,0 +1,60 @@
+// The drives of the host's MS-DOS: one interface for the services, with a kind of drive behind
+// each letter: a host folder or a disk image. The services take names apart by the rules of
+// names.h and hand the drive the components; how they are looked up, and what a file on the
+// drive is, is the drive's own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dos_calls.h"
+#include "dos_error.h"
+#include "host/handles.h"
+#include "host/names.h"
+
+// What find-first reports of a file.
+struct found_file {
+    std::string name; // "NAME.EXT", at most 12 characters
+    uint8_t attributes = 0;
+    dos_file_time stamp{};
+    uint32_t size = 0;
+};
+
+// Every name a drive is given is no device, and only check_parent is given one with a wildcard;
+// an empty list of components is the root. The look-up of the components before the last
+// fails in the same way everywhere: 3 where one is missing or no directory.
+class drive {
+  public:
+    virtual ~drive() = default;
+
+    // Whether the components before the last lead to a directory.
+    virtual dos_error check_parent(const parsed_name& name) = 0;
+
+    // `access` is MS-DOS's access code: 0 read, 1 write, 2 both. Fills `opened` with a file
+    // for the handle table.
+    virtual dos_error open(const parsed_name& name, uint8_t access, open_file& opened) = 0;
+    // A new empty file, or an existing one emptied, opened for reading and writing, with the
+    // attributes given (read-only, hidden, system, archive).
+    virtual dos_error create(const parsed_name& name, uint8_t attributes, open_file& opened) = 0;
+    virtual dos_error remove(const parsed_name& name) = 0;
+    virtual dos_error get_attributes(const parsed_name& name, uint8_t& attributes) = 0;
+    virtual dos_error set_attributes(const parsed_name& name, uint8_t attributes) = 0;
+    // The file or directory the name gives, if its hidden, system and directory bits are all
+    // in `attributes`; file not found otherwise.
+    virtual dos_error find_first(const parsed_name& name, uint8_t attributes,
+                                 found_file& found) = 0;
+};
+
+// The drive behind a letter (0 for A), or nullptr when none is mapped.
+drive* drive_of(uint8_t letter);
+
+// The name taken apart by the rules of names.h, and the drive it lies on.
+dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on);
+// The same for the functions that work on files only (delete, attributes, find): a device is
+// no file, and gives 5.
+dos_error resolve_file_name(const char* dos_name, parsed_name& name, drive*& on);
+
+// The disk image at `path` as a drive: its volume mounted, checked and locked for as long as
+// the drive lives. On failure gives nullptr and a one-line `reason`, the file untouched.
+std::shared_ptr<drive> mount_image_drive(const std::string& path, std::string& reason);

@@ -1,0 +1,92 @@
+// A disk image as a drive: the FAT volume in it serves every name, and its files are the
+// handles' image files. Names reach the volume upper-cased, as its entries spell them.
+#include <ctime>
+
+#include "fat/volume.h"
+#include "host/drives/drive.h"
+#include "host/times.h"
+
+namespace {
+
+fat::dos_path path_of(const parsed_name& name) {
+    fat::dos_path path;
+    for (const std::string& component : name.components)
+        path.push_back(upper_case(component));
+    return path;
+}
+
+open_file image_file(std::unique_ptr<fat::file> file, uint8_t access, uint8_t drive) {
+    open_file opened;
+    opened.image = std::move(file);
+    opened.readable = access != open_mode::write;
+    opened.writable = access != open_mode::read;
+    opened.drive = drive;
+    return opened;
+}
+
+class image_drive final : public drive {
+  public:
+    explicit image_drive(std::unique_ptr<fat::volume> volume) : volume_(std::move(volume)) {}
+
+    dos_error check_parent(const parsed_name& name) override {
+        fat::dos_path path = path_of(name);
+        if (!path.empty())
+            path.pop_back();
+        return volume_->check_directory(path);
+    }
+
+    dos_error open(const parsed_name& name, uint8_t access, open_file& opened) override {
+        std::unique_ptr<fat::file> file;
+        if (dos_error e = volume_->open(path_of(name), access, file); e != dos_ok)
+            return e;
+        opened = image_file(std::move(file), access, name.drive);
+        return dos_ok;
+    }
+
+    dos_error create(const parsed_name& name, uint8_t attributes, open_file& opened) override {
+        std::unique_ptr<fat::file> file;
+        if (dos_error e = volume_->create(path_of(name), attributes, file); e != dos_ok)
+            return e;
+        opened = image_file(std::move(file), open_mode::read_write, name.drive);
+        return dos_ok;
+    }
+
+    dos_error remove(const parsed_name& name) override { return volume_->remove(path_of(name)); }
+
+    dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override {
+        return volume_->get_attributes(path_of(name), attributes);
+    }
+
+    dos_error set_attributes(const parsed_name& name, uint8_t attributes) override {
+        return volume_->set_attributes(path_of(name), attributes);
+    }
+
+    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
+        fat::search state;
+        fat::found_entry entry;
+        if (dos_error e = volume_->find_first(path_of(name), attributes, state, entry); e != dos_ok)
+            return e;
+        found.name = entry.name;
+        found.attributes = entry.attributes;
+        found.stamp = entry.stamp;
+        found.size = entry.size;
+        return dos_ok;
+    }
+
+  private:
+    std::unique_ptr<fat::volume> volume_;
+};
+
+// Files written on an image are stamped with the host's local time, as a folder's are.
+dos_file_time now() {
+    return stamp_from_host_time(std::time(nullptr));
+}
+
+} // namespace
+
+std::shared_ptr<drive> mount_image_drive(const std::string& path, std::string& reason) {
+    std::unique_ptr<fat::volume> volume = fat::volume::mount(path, now, reason);
+    if (volume == nullptr)
+        return nullptr;
+    return std::make_shared<image_drive>(std::move(volume));
+}

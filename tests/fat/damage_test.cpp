@@ -109,6 +109,39 @@ INSTANTIATE_TEST_SUITE_P(kinds, fat_damage_test,
                              return std::string(info.param.name);
                          });
 
+// Two files that share clusters: freeing them while the other file is open would let that
+// file's next cluster be one it already holds, and its bytes be written over. Deleting,
+// emptying by creation or cutting the first fails, and the image stays as it was.
+TEST_P(fat_damage_test, clusters_shared_with_an_open_file_are_not_freed) {
+    prepare();
+    image->put("::/B.BIN", random_bytes(3000, 4));
+    std::string a_chain = image->clusters("::/A.BIN");
+    uint32_t a_first = std::stoul(a_chain.substr(1));
+    std::string start = read_bytes(image->path(), image->volume_offset(), 256 * 1024);
+    size_t b_entry = start.find("B       BIN");
+    ASSERT_NE(b_entry, std::string::npos);
+    image->patch(b_entry + 26, little_endian(a_first, 2)); // B.BIN starts in A.BIN's chain
+    image->patch(b_entry + 28, little_endian(5000, 4));
+    std::string before = read_bytes(image->path());
+
+    std::string reason;
+    auto volume = mount_image(image->path(), reason);
+    ASSERT_NE(volume, nullptr) << reason;
+    std::unique_ptr<fat::file> b;
+    ASSERT_EQ(volume->open(dos_path_of("B.BIN"), 2, b), dos_ok);
+    std::unique_ptr<fat::file> a;
+    EXPECT_EQ(volume->remove(dos_path_of("A.BIN")), dos_general_failure);
+    EXPECT_EQ(volume->create(dos_path_of("A.BIN"), 0, a), dos_general_failure);
+    ASSERT_EQ(volume->open(dos_path_of("A.BIN"), 2, a), dos_ok);
+    static const uint8_t nothing = 0;
+    size_t done = 0;
+    EXPECT_EQ(a->write(&nothing, 0, done), dos_general_failure); // would cut A.BIN at 0
+    a.reset();
+    b.reset();
+    volume.reset();
+    EXPECT_TRUE(read_bytes(image->path()) == before);
+}
+
 TEST(fat_full_disk, a_write_takes_what_fits_and_the_image_stays_clean) {
     scratch_image image(image_kinds[0]);
     std::string reason;

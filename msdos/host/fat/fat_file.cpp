@@ -109,6 +109,9 @@ uint64_t clusters_for(uint64_t bytes, uint32_t cluster_size) {
 // clusters rather than an entry that names free ones.
 dos_error cut_file(volume_state& volume, file_node& node, uint32_t length) {
     uint64_t keep = clusters_for(length, volume.parameters.cluster_size);
+    if (keep < node.clusters.size() &&
+        volume.held_open_elsewhere(node.clusters.data() + keep, node.clusters.size() - keep, &node))
+        return dos_general_failure;
     node.entry.size = length;
     if (keep >= node.clusters.size())
         return dos_ok;
@@ -167,8 +170,9 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
     uint64_t old_size = node.entry.size;
     uint64_t end = std::min<uint64_t>(uint64_t{position_} + count, UINT32_MAX);
     if (count == 0 && position_ < old_size) {
-        node.written = true;
-        return cut_file(*volume_, node, position_);
+        dos_error e = cut_file(*volume_, node, position_);
+        node.written = node.written || e == dos_ok;
+        return e;
     }
     if (end <= old_size && count == 0)
         return dos_ok;

@@ -228,6 +228,8 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
     entry.date = now.date;
     entry.first_cluster = 0;
     entry.size = 0;
+    if (v.held_open_elsewhere(old_chain.data(), old_chain.size(), node.get()))
+        return dos_general_failure;
     // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
     // that names free ones.
     dos_error e =
@@ -267,6 +269,8 @@ dos_error volume::remove(const dos_path& path) {
         if (dos_error e = v.table->chain(entry.first_cluster, chain); e != dos_ok)
             return e;
     }
+    if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
+        return dos_general_failure;
     entry.name[0] = deleted_mark;
     if (dos_error e = write_entry(*v.sectors, place, entry); e != dos_ok)
         return e;

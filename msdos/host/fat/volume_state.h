@@ -2,6 +2,7 @@
 // the volume alive).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,22 @@ struct volume_state {
     std::shared_ptr<file_node> open_node(const entry_place& place) {
         auto found = open_files.find(place.key());
         return found == open_files.end() ? nullptr : found->second.lock();
+    }
+
+    // Whether an open file other than `except` holds one of `clusters`. Only a damaged volume
+    // has two files share a cluster; freeing it would let the next file to grow take it too,
+    // and write over the open file's bytes.
+    bool held_open_elsewhere(const uint32_t* clusters, size_t count, const file_node* except) {
+        for (const auto& [key, weak] : open_files) {
+            std::shared_ptr<file_node> node = weak.lock();
+            if (node == nullptr || node.get() == except)
+                continue;
+            for (size_t i = 0; i < count; ++i)
+                if (std::find(node->clusters.begin(), node->clusters.end(), clusters[i]) !=
+                    node->clusters.end())
+                    return true;
+        }
+        return false;
     }
 };
 

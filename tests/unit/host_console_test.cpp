@@ -288,8 +288,12 @@ waiting_program start_waiting_for_a_key() {
     REQUIRE(p.pid >= 0);
     if (p.pid == 0) {
         // Never left waiting for good, nor holding the test's standard error, should a check
-        // of the test fail while it waits.
+        // of the test fail while it waits. A group of its own, whose parent is in another
+        // group of the session, is one that a stop can stop: where the tests run in a session
+        // of their own (as CI runs them), their group is orphaned, and Linux drops a SIGTSTP
+        // sent to an orphaned group.
         alarm(30);
+        setpgid(0, 0);
         become_helper();
         dup2(p.slave, 0);
         dup2(p.slave, 1);

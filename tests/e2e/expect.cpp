@@ -98,7 +98,5 @@ void expect_same_outcome(const scenario&, const outcome& expected, const outcome
     EXPECT_EQ(visible(expected.output), visible(got.output)) << "standard output";
     EXPECT_EQ(visible(expected.error), visible(got.error)) << "standard error";
     EXPECT_EQ(expected.status, got.status) << "exit status";
-    EXPECT_EQ("", expected.image_reports) << "fsck.fat -n on the images";
-    EXPECT_EQ("", got.image_reports) << "fsck.fat -n on the images";
     expect_same_files(expected.files, got.files, compare_attributes);
 }

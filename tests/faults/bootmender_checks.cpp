@@ -130,7 +130,7 @@ void check_io_sys(const baseline& base, const faulted_run& run, const std::strin
         expected = last_refused ? 0x00 : patched->attributes;
     // On an image MS-DOS sets the archive bit of a written file when it is closed, at the
     // latest when the run ends; only the last setting of 07h clears it again.
-    if (base.swept.drives_as == drive_kind::image && expected == 0x00 && wrote_io_sys(run))
+    if (base.swept.drives_as != drive_kind::folder && expected == 0x00 && wrote_io_sys(run))
         expected = 0x20;
     if (now->attributes != expected) {
         char text[64];

@@ -1,7 +1,9 @@
 // Every scenario of the tables that the DOS build can run, run in DOSBox and compared with
 // what the host build gives for it: standard output, standard error, exit status and the
-// files afterwards, byte for byte. Two differences are the platforms' own and allowed:
-// DOSBox keeps no file attributes, and argument 0 is the program's path or name on MS-DOS.
+// files afterwards, byte for byte; on folder drives, and on diskette images that DOSBox mounts
+// with imgmount, read back with mtools. The differences that are the platforms' own are
+// allowed: DOSBox keeps no file attributes on a folder and sets none on an image, its FAT code
+// leaves clusters behind, and argument 0 is the program's path or name on MS-DOS.
 #include <gtest/gtest.h>
 
 #include "dosbox_build.h"
@@ -16,9 +18,10 @@ const std::vector<scenario>& dosbox_scenarios() {
     static const std::vector<scenario> rows = [] {
         std::vector<scenario> all;
         for (const auto& table : {salvage_scenarios(), bootmender_scenarios()})
-            for (const scenario& s : table)
-                if (s.in_dosbox)
-                    all.push_back(s);
+            for (drive_kind kind : {drive_kind::folder, drive_kind::image})
+                for (const scenario& s : on_drives_of_kind(table, kind))
+                    if (s.in_dosbox)
+                        all.push_back(s);
         return all;
     }();
     return rows;
@@ -77,6 +80,54 @@ TEST(dosbox_comparison, puts_the_host_argument_0_only_where_the_program_names_it
                   visible(with_host_argument_0(r.dos_error, "Y:\\SALVAGE.COM", "salvage")));
 }
 
+// DOSBox 0.74 leaves the clusters of a file it deletes allocated, which fsck.fat reclaims as
+// unused, and keeps the chain of a file it creates over one of that name, which fsck.fat cuts to
+// the size of 0. The lines of its report that say anything else.
+std::string beyond_lost_clusters(std::string reports) {
+    const std::string kept_chain = "\n  File size is 0 bytes, cluster chain length is > 0 bytes.\n"
+                                   "  Truncating file to 0 bytes.\n";
+    for (size_t found; (found = reports.find(kept_chain)) != std::string::npos;) {
+        size_t name = reports.rfind('\n', found == 0 ? 0 : found - 1);
+        name = name == std::string::npos ? 0 : name + 1;
+        reports.erase(name, found + kept_chain.size() - name);
+    }
+    std::string other;
+    size_t at = 0;
+    while (at < reports.size()) {
+        size_t end = reports.find('\n', at);
+        if (end == std::string::npos)
+            end = reports.size();
+        std::string line = reports.substr(at, end - at);
+        at = end + 1;
+        bool about_lost =
+            line.empty() || line.starts_with("Reclaimed ") || line.find(": fsck.fat ") == 1 ||
+            line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos;
+        if (!about_lost)
+            other += line + "\n";
+    }
+    return other;
+}
+
+// On an image DOSBox 0.74 gives a file it creates the attributes 00h and takes a setting of
+// attributes (4301h) without making it; what agrees is that a file that neither run touched
+// keeps its entry's attribute byte.
+void expect_untouched_attributes_kept(const scenario& s, const outcome& host, const outcome& got) {
+    for (const drive_file& f : got.files) {
+        const drive_file* was = nullptr;
+        for (const drive_file& b : s.before)
+            if (b.path == f.path && b.folder == f.folder && b.bytes == f.bytes)
+                was = &b;
+        const drive_file* on_host = nullptr;
+        for (const drive_file& h : host.files)
+            if (h.path == f.path)
+                on_host = &h;
+        uint8_t before = was == nullptr ? 0 : was->attributes | (was->folder ? 0x10 : 0);
+        if (was == nullptr || on_host == nullptr || on_host->attributes != before)
+            continue;
+        EXPECT_EQ(int{on_host->attributes}, int{f.attributes}) << "attributes of " << f.path;
+    }
+}
+
 class dosbox_scenario : public testing::TestWithParam<size_t> {};
 
 TEST_P(dosbox_scenario, gives_what_the_host_build_gives) {
@@ -90,10 +141,16 @@ TEST_P(dosbox_scenario, gives_what_the_host_build_gives) {
     got.error = with_host_argument_0(got.error, dos_argument_0(s, this_dos_build()), s.program);
     SCOPED_TRACE("MS-DOS " + s.version + " in DOSBox against the host build");
     expect_same_outcome(s, host, got, false);
+    if (s.drives_as == drive_kind::folder)
+        return;
+    EXPECT_EQ("", host.image_reports) << "fsck.fat -n on the host build's images";
+    EXPECT_EQ("", beyond_lost_clusters(got.image_reports)) << "fsck.fat -n on DOSBox's images";
+    expect_untouched_attributes_kept(s, host, got);
 }
 
 std::string name_of(const testing::TestParamInfo<size_t>& info) {
-    return dosbox_scenarios()[info.param].program + "_" + dosbox_scenarios()[info.param].name;
+    const scenario& s = dosbox_scenarios()[info.param];
+    return s.program + "_" + s.name + (s.drives_as == drive_kind::folder ? "" : "_on_images");
 }
 
 INSTANTIATE_TEST_SUITE_P(tables, dosbox_scenario,

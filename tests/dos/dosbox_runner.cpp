@@ -16,6 +16,7 @@
 
 #include "drives.h"
 #include "host_runner.h"
+#include "image_drives.h"
 
 extern char** environ;
 
@@ -55,6 +56,7 @@ struct prepared_case {
     std::string id;  // three digits: the name of its files on the case drive
     fs::path drives; // the scenario's drive folders lie below
     std::string problem;
+    scenario_images images; // or its drives as image files, mounted with imgmount
 };
 
 std::string dos_path(const std::string& forward) {
@@ -69,7 +71,7 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
     const scenario& s = run.s;
     char id[8];
     std::snprintf(id, sizeof id, "%03zu", index);
-    prepared_case c{id, batch / "drives" / id, run.problem};
+    prepared_case c{id, batch / "drives" / id, run.problem, {}};
     std::string x = std::string(1, case_drive) + ":\\" + c.id;
 
     std::string version = version_command(s.version, c.problem);
@@ -78,6 +80,10 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
         c.problem = "the command tail does not fit an MS-DOS command line";
     if (s.input_from == input_kind::pipe || s.input_from == input_kind::terminal)
         c.problem = "DOSBox gives a program no pipe and no terminal as standard input";
+    const unsigned diskettes[] = {160, 180, 320, 360, 720, 1200, 1440, 2880};
+    if (s.drives_as != drive_kind::folder && std::find(std::begin(diskettes), std::end(diskettes),
+                                                       s.image_kilobytes) == std::end(diskettes))
+        c.problem = "DOSBox mounts images of diskette sizes only (imgmount -t floppy)";
     for (char drive : s.drives + s.current_drive)
         if (drive == program_drive || drive == case_drive || drive == 'Z' || drive < 'A' ||
             drive > 'Z')
@@ -94,14 +100,19 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
     if (!c.problem.empty())
         return c;
 
-    lay_out_drives(s, c.drives);
+    if (s.drives_as == drive_kind::folder)
+        lay_out_drives(s, c.drives);
+    else
+        c.images = lay_out_images(s);
     write_bytes(case_folder / (c.id + ".CAS"), case_text);
     write_bytes(case_folder / (c.id + ".IN"), s.input);
 
     std::string lines;
     for (char drive : s.drives)
-        lines += std::string("mount ") + drive + " \"" + drive_folder(c.drives, drive).string() +
-                 "\"\r\n";
+        lines += c.images.empty() ? std::string("mount ") + drive + " \"" +
+                                        drive_folder(c.drives, drive).string() + "\"\r\n"
+                                  : std::string("imgmount ") + drive + " \"" +
+                                        c.images.at(drive)->path() + "\" -t floppy\r\n";
     lines += version + "\r\n";
     lines += std::string(1, s.current_drive) + ":\r\n";
     if (!s.current_directory.empty())
@@ -250,7 +261,10 @@ void run_batch(const std::vector<const dosbox_case*>& batch, std::vector<dos_run
         read_status(read_bytes(status), run);
         run.result.output = read_bytes(cases / (c.id + ".OUT"));
         run.result.error = read_bytes(cases / (c.id + ".ERR"));
-        run.result.files = read_drives(batch[i]->s, c.drives);
+        if (c.images.empty())
+            run.result.files = read_drives(batch[i]->s, c.drives);
+        else
+            read_images(batch[i]->s, c.images, run.result);
     }
 }
 

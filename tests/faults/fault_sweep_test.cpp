@@ -1,6 +1,7 @@
-// The fault sweep: every end-to-end scenario of both programs, run once as it is to learn the
-// interrupt 21h calls it makes, then once for each fault that each of those calls can be
-// handed, and each faulted run judged against the run without a fault.
+// The fault sweep: every end-to-end scenario of both programs, on folder drives and on image
+// drives, run once as it is to learn the interrupt 21h calls it makes, then once for each fault
+// that each of those calls can be handed, and each faulted run judged against the run without
+// a fault; on images fsck.fat -n must call every image clean after every run.
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -70,7 +71,8 @@ class fault_sweep : public testing::TestWithParam<scenario> {};
 
 TEST_P(fault_sweep, survives_every_fault_of_every_call) {
     const scenario& s = GetParam();
-    figures& counts = totals[s.program];
+    figures& counts =
+        totals[s.program + (s.drives_as == drive_kind::folder ? "" : " on image drives")];
     if (injects_its_own_fault(s)) {
         ++counts.left_out;
         GTEST_SKIP() << "the scenario injects a fault of its own";
@@ -93,6 +95,8 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
         run.got = run_logged(faulted, run.calls);
         std::vector<std::string> problems =
             s.program == "salvage" ? salvage_problems(base, run) : bootmender_problems(base, run);
+        if (!run.got.image_reports.empty())
+            problems.push_back("fsck.fat -n finds the image unsound: " + run.got.image_reports);
         ++counts.faults;
         if (problems.empty()) {
             ++counts.survived;
@@ -114,6 +118,14 @@ std::string name_of(const testing::TestParamInfo<scenario>& info) {
 
 INSTANTIATE_TEST_SUITE_P(salvage, fault_sweep, testing::ValuesIn(salvage_scenarios()), name_of);
 INSTANTIATE_TEST_SUITE_P(bootmender, fault_sweep, testing::ValuesIn(bootmender_scenarios()),
+                         name_of);
+INSTANTIATE_TEST_SUITE_P(salvage_on_images, fault_sweep,
+                         testing::ValuesIn(on_drives_of_kind(salvage_scenarios(),
+                                                             drive_kind::image)),
+                         name_of);
+INSTANTIATE_TEST_SUITE_P(bootmender_on_images, fault_sweep,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::image)),
                          name_of);
 
 // The figures of the sweep, one line per program that ran, for tools/fault_sweep.

@@ -89,7 +89,8 @@ scenario outcome_row(const std::string& name, const std::string& version, const 
     return s;
 }
 
-// A run that a failure report ends: IO.SYS keeps its bytes and the attributes 00h.
+// A run that a failure report ends: IO.SYS keeps its bytes and the attributes 00h (and on an
+// image drive the archive bit, once the pair was written).
 scenario failure_row(const std::string& name, const std::string& version, const std::string& before,
                      const std::string& report) {
     scenario s = bootmender_run(name, version, {io_sys(before)});
@@ -377,6 +378,7 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
                                     "Disc write error while writing the patch to IO.SYS";
     scenario partial = failure_row("disc_write_error", "2.11", unpatched, write_error + ".\r\n");
     partial.expected_output += warning("2.05");
+    partial.expected_files_on_image = {io_sys(unpatched, 0x20)};
     // The first write is the seven lines of the opening, the second the warning.
     rows.push_back(with_failing_call(partial, "40#3", "MSDOS_FAIL_WRITE", "1"));
 
@@ -389,6 +391,7 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
                     write_error + "; IO.SYS may be half patched at 1469h.\r\n");
     cut_again = with_failing_call(cut_again, "40#2", "MSDOS_FAIL_WRITE", "1");
     cut_again.environment.push_back({"MSDOS_FAIL_AGAIN", "40#3"});
+    cut_again.expected_files_on_image = {io_sys(unpatched_310, 0x20)};
     rows.push_back(cut_again);
 
     // The patch is in place, but the run ends before the attributes are set again.
@@ -396,6 +399,7 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
                                    refusal(" 6", "3E Close", "closing IO.SYS"));
     closing.expected_output += warning("2.05") + fixed;
     closing.expected_files = {io_sys(patched, 0x00)};
+    closing.expected_files_on_image = {io_sys(patched, 0x20)};
     rows.push_back(with_failing_call(closing, "3E#1", "MSDOS_FAIL_ERROR", "6"));
 }
 

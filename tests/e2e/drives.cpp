@@ -39,7 +39,9 @@ int64_t base_time() {
     return 1717243200; // 1 June 2024, 12:00 UTC
 }
 
-fs::path drive_folder(const fs::path& scratch, char drive) { return scratch / std::string(1, drive); }
+fs::path drive_folder(const fs::path& scratch, char drive) {
+    return scratch / std::string(1, drive);
+}
 
 uint8_t host_attributes(const fs::path& p) {
     struct stat st;
@@ -88,7 +90,9 @@ void lay_out_drives(const scenario& s, const fs::path& scratch) {
         auto [drive, path] = split_drive(it->path, s.current_drive);
         fs::path p = drive_folder(scratch, drive) / path;
         time_t when = static_cast<time_t>(base_time() + it->modified);
-        struct utimbuf times{when, when};
+        struct utimbuf times {
+            when, when
+        };
         utime(p.c_str(), &times);
         uint8_t plain = it->folder ? 0x10 : 0x20;
         if ((it->attributes | (it->folder ? 0x10 : 0)) != plain)

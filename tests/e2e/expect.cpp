@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const scenario& s, std::ostream* os) {
+    *os << s.name;
+}
 
 std::string with_crlf(const std::string& text) {
     std::string out;
@@ -57,12 +59,13 @@ void expect_same_file(const drive_file& expected, const drive_file& got, bool at
     }
     if (expected.bytes == got.bytes)
         return;
-    size_t at = std::mismatch(expected.bytes.begin(),
-                              expected.bytes.begin() +
-                                  static_cast<long>(std::min(expected.bytes.size(), got.bytes.size())),
-                              got.bytes.begin())
-                    .first -
-                expected.bytes.begin();
+    size_t at =
+        std::mismatch(expected.bytes.begin(),
+                      expected.bytes.begin() +
+                          static_cast<long>(std::min(expected.bytes.size(), got.bytes.size())),
+                      got.bytes.begin())
+            .first -
+        expected.bytes.begin();
     if (expected.bytes.size() + got.bytes.size() < 4096)
         EXPECT_EQ(visible(expected.bytes), visible(got.bytes));
     else
@@ -70,8 +73,8 @@ void expect_same_file(const drive_file& expected, const drive_file& got, bool at
                       << expected.bytes.size() << " bytes, got " << got.bytes.size();
 }
 
-void expect_same_files(const std::vector<drive_file>& expected,
-                       const std::vector<drive_file>& got, bool attributes) {
+void expect_same_files(const std::vector<drive_file>& expected, const std::vector<drive_file>& got,
+                       bool attributes) {
     std::vector<drive_file> sorted = expected;
     std::sort(sorted.begin(), sorted.end(),
               [](const drive_file& a, const drive_file& b) { return a.path < b.path; });
@@ -86,6 +89,7 @@ void expect_outcome(const scenario& s, const outcome& got) {
     EXPECT_EQ(visible(s.expected_output), visible(got.output)) << "standard output";
     EXPECT_EQ(visible(s.expected_error), visible(got.error)) << "standard error";
     EXPECT_EQ(s.expected_status, got.status) << "exit status";
+    EXPECT_EQ("", got.image_reports) << "fsck.fat -n on the images";
     expect_same_files(s.expected_files, got.files, s.compare_attributes);
 }
 
@@ -94,5 +98,7 @@ void expect_same_outcome(const scenario&, const outcome& expected, const outcome
     EXPECT_EQ(visible(expected.output), visible(got.output)) << "standard output";
     EXPECT_EQ(visible(expected.error), visible(got.error)) << "standard error";
     EXPECT_EQ(expected.status, got.status) << "exit status";
+    EXPECT_EQ("", expected.image_reports) << "fsck.fat -n on the images";
+    EXPECT_EQ("", got.image_reports) << "fsck.fat -n on the images";
     expect_same_files(expected.files, got.files, compare_attributes);
 }

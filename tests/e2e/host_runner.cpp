@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "drives.h"
+#include "image_drives.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +24,13 @@ namespace {
 
 constexpr int time_limit_seconds = 30;
 
-std::vector<std::string> program_environment(const scenario& s, const fs::path& scratch) {
+std::vector<std::string> program_environment(const scenario& s, const fs::path& scratch,
+                                             const scenario_images& images) {
     std::vector<std::string> env;
     for (char drive : s.drives)
-        env.push_back(std::string("MSDOS_DRIVE_") + drive + "=" +
-                      drive_folder(scratch, drive).string());
+        env.push_back(
+            std::string("MSDOS_DRIVE_") + drive + "=" +
+            (images.empty() ? drive_folder(scratch, drive).string() : images.at(drive)->path()));
     env.push_back(std::string("MSDOS_CURRENT_DRIVE=") + s.current_drive);
     env.push_back("MSDOS_VERSION=" + s.version);
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"})
@@ -54,12 +57,16 @@ std::vector<std::string> words_of(const char* text) {
     return words;
 }
 
-[[noreturn]] void exec_program(const scenario& s, const fs::path& scratch) {
-    fs::path cwd = drive_folder(scratch, s.current_drive) / s.current_directory;
+// On image drives the program starts in a folder that is no drive's: its current directory is
+// the current drive's root.
+[[noreturn]] void exec_program(const scenario& s, const fs::path& scratch,
+                               const scenario_images& images) {
+    fs::path cwd = images.empty() ? drive_folder(scratch, s.current_drive) / s.current_directory
+                                  : scratch / "io";
     if (chdir(cwd.c_str()) != 0)
         _exit(126);
     std::string path = host_program(s.program);
-    std::vector<std::string> env = program_environment(s, scratch);
+    std::vector<std::string> env = program_environment(s, scratch, images);
     // E2E_WRAPPER, a command's full path and its options separated by blanks, runs the program
     // under a checker such as valgrind, which finds it by name on PATH: so it still sees its
     // bare name as argument 0, as usage messages show.
@@ -98,8 +105,8 @@ int wait_with_limit(pid_t child) {
 
 // Standard input and output on a pseudo-terminal in raw mode, so that neither echo nor
 // line-end translation of the terminal itself adds a byte; standard error to a file.
-int run_on_terminal(const scenario& s, const fs::path& scratch, const fs::path& error_file,
-                    std::string& output) {
+int run_on_terminal(const scenario& s, const fs::path& scratch, const scenario_images& images,
+                    const fs::path& error_file, std::string& output) {
     int master = -1;
     struct termios raw;
     std::memset(&raw, 0, sizeof raw);
@@ -109,7 +116,7 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const fs::path& 
         throw std::runtime_error("forkpty failed");
     if (child == 0) {
         redirect(2, error_file, O_WRONLY | O_CREAT | O_TRUNC);
-        exec_program(s, scratch);
+        exec_program(s, scratch, images);
     }
     if (!s.input.empty() && write(master, s.input.data(), s.input.size()) < 0)
         throw std::runtime_error("cannot type on the terminal");
@@ -117,7 +124,9 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const fs::path& 
     int status = 0;
     bool ended = false;
     for (;;) {
-        struct pollfd p{master, POLLIN, 0};
+        struct pollfd p {
+            master, POLLIN, 0
+        };
         int ready = poll(&p, 1, 10);
         if (ready > 0) {
             char chunk[4096];
@@ -187,13 +196,17 @@ scratch_folder::~scratch_folder() {
 outcome run_on_host(const scenario& s, const fs::path& scratch) {
     fs::path io = scratch / "io";
     fs::create_directories(io);
-    lay_out_drives(s, scratch);
+    scenario_images images;
+    if (s.drives_as == drive_kind::folder)
+        lay_out_drives(s, scratch);
+    else
+        images = lay_out_images(s);
     fs::path input_file = io / "input", output_file = io / "output", error_file = io / "error";
     write_bytes(input_file, s.input);
 
     outcome result;
     if (s.input_from == input_kind::terminal) {
-        result.status = run_on_terminal(s, scratch, error_file, result.output);
+        result.status = run_on_terminal(s, scratch, images, error_file, result.output);
     } else {
         int feed[2] = {-1, -1};
         if (s.input_from == input_kind::pipe && pipe(feed) != 0)
@@ -205,12 +218,11 @@ outcome run_on_host(const scenario& s, const fs::path& scratch) {
                 close(feed[0]);
                 close(feed[1]);
             } else {
-                redirect(0, s.input_from == input_kind::file ? input_file : "/dev/null",
-                         O_RDONLY);
+                redirect(0, s.input_from == input_kind::file ? input_file : "/dev/null", O_RDONLY);
             }
             redirect(1, output_file, O_WRONLY | O_CREAT | O_TRUNC);
             redirect(2, error_file, O_WRONLY | O_CREAT | O_TRUNC);
-            exec_program(s, scratch);
+            exec_program(s, scratch, images);
         }
         if (s.input_from == input_kind::pipe) {
             close(feed[0]);
@@ -234,6 +246,9 @@ outcome run_on_host(const scenario& s, const fs::path& scratch) {
         result.output = read_bytes(output_file);
     }
     result.error = read_bytes(error_file);
-    result.files = read_drives(s, scratch);
+    if (images.empty())
+        result.files = read_drives(s, scratch);
+    else
+        read_images(s, images, result);
     return result;
 }

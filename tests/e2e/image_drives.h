@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,8 @@
 uint8_t attributes_of_letters(const std::string& letters);
 
 // Puts `files` on the image, their paths from its root without a drive prefix: folders with
-// mmd, files with mcopy keeping their modification times (base_time() + modified), then their
-// attribute bytes with mattrib.
+// mmd, files with mcopy, each stamped with its modification time (base_time() + modified), then
+// their attribute bytes with mattrib.
 void fill_image(const scratch_image& image, const std::vector<drive_file>& files);
 
 // Every file and folder on the image, sorted by path, each path after `prefix` ("" or "A:").
@@ -23,3 +25,35 @@ std::vector<drive_file> read_image(const scratch_image& image, const std::string
 
 // Where the image's bytes differ from `before`: the offset of each byte that changed.
 std::vector<uint64_t> changed_bytes(const std::string& before, const std::string& after);
+
+// The PC diskette or volume of that many kilobytes among image_kinds (160 ... 2880, 16384).
+const image_kind& image_kind_of_size(unsigned kilobytes);
+
+// What an image holds after a run, as mtools and fsck.fat see it.
+struct image_contents {
+    std::vector<drive_file> files; // as read_image gives them, without a prefix
+    std::string fsck_report;       // "" when fsck.fat -n calls the image clean
+};
+
+// One drive of a run as an image file of `kind` (drive_kind::image: a PC diskette or volume of
+// `kilobytes`), its files put on by fill_image. The tools see the same bytes alike, so an image
+// of the same files is made once per process and copied, and an image that comes back as one
+// seen before is not read again: the fault sweep's faulted runs mostly leave one of a few.
+class drive_image {
+  public:
+    drive_image(drive_kind kind, unsigned kilobytes, const std::vector<drive_file>& files);
+    const std::string& path() const { return image_->path(); }
+    const scratch_image& image() const { return *image_; }
+    image_contents contents() const;
+
+  private:
+    std::unique_ptr<scratch_image> image_;
+};
+
+// A scenario's drives as images of its kind and size, by letter, with its files on them.
+using scenario_images = std::map<char, std::unique_ptr<drive_image>>;
+scenario_images lay_out_images(const scenario& s);
+
+// The files of every image, with the drive prefix where it is not the current drive, sorted by
+// path; and fsck.fat's reports, each behind its drive's letter.
+void read_images(const scenario& s, const scenario_images& images, outcome& result);

@@ -1,5 +1,5 @@
 // salvage on file systems that a row cannot lay out: temp files with blocks tens of megabytes
-// out, written as sparse files, and a lost file on a disk that fills up.
+// out, written as sparse files, and a lost file on a disk that fills up, a tmpfs or an image.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -125,6 +125,49 @@ TEST(salvage_full_disk, reports_no_space_and_keeps_the_temp_file) {
     EXPECT_EQ("memo\r\n", got.files[0].bytes);
     EXPECT_TRUE(got.files[1].bytes == big_temp) << "the temp file changed";
     const std::string& written = got.files[2].bytes;
+    EXPECT_LT(written.size(), with_crlf(text).size()) << "the whole text fit";
+    EXPECT_TRUE(with_crlf(text).compare(0, written.size(), written) == 0)
+        << "what reached the disk is not the start of the text";
+}
+
+// The same on a 160 KB diskette image that a file nearly fills: the host's FAT code runs out of
+// clusters and writes less than asked, and the image stays sound.
+TEST(salvage_full_disk, on_a_160K_image_reports_no_space_keeps_the_temp_file_and_a_clean_disk) {
+    scratch_folder scratch;
+    temp_file_builder big;
+    std::vector<uint16_t> table;
+    std::string text;
+    for (uint16_t b = 1; b <= 40; ++b) {
+        table.push_back(b);
+        big.raw_block(b, text_without_nul(1024, static_cast<char>(b)));
+        text += text_without_nul(1024, static_cast<char>(b));
+    }
+    std::string big_temp = big.table(table).bytes();
+    std::string memo = temp_file_builder().table({1}).block(1, "memo\n").bytes();
+    std::string filler = text_without_nul(130 * 1024, 'f');
+
+    scenario s = salvage_run({"NOTES.TXT", "D:A.TXT"});
+    s.drives = "CD";
+    s.drives_as = drive_kind::image;
+    s.image_kilobytes = 160;
+    s.environment = {{"TMP", "D:\\"}};
+    s.before = {file("FILLER.TXT", filler), file("D:zor70000.002", big_temp),
+                file("D:zorf0000.002", memo)};
+    outcome got = run_on_host(s, scratch.path());
+
+    EXPECT_EQ("", visible(got.output));
+    EXPECT_EQ(visible("NOTES.TXT: No space left on device\r\n"), visible(got.error));
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("", got.image_reports) << "fsck.fat -n";
+    std::string paths;
+    for (const drive_file& f : got.files)
+        paths += f.path + "\n";
+    ASSERT_EQ("D:A.TXT\nD:zor70000.002\nFILLER.TXT\nNOTES.TXT\n", paths);
+    EXPECT_EQ("memo\r\n", got.files[0].bytes);
+    EXPECT_TRUE(got.files[1].bytes == big_temp) << "the temp file changed";
+    EXPECT_TRUE(got.files[2].bytes == filler) << "the other file changed";
+    const std::string& written = got.files[3].bytes;
+    EXPECT_GT(written.size(), 0u);
     EXPECT_LT(written.size(), with_crlf(text).size()) << "the whole text fit";
     EXPECT_TRUE(with_crlf(text).compare(0, written.size(), written) == 0)
         << "what reached the disk is not the start of the text";

@@ -79,6 +79,10 @@ const std::string memo_text = "memo\r\n";
 
 const std::string old_text = "old text\r\n";
 
+// The host makes the working folder the current directory only on a folder drive; on an image
+// drive it is always the root, and the programs never change it.
+const std::string below_the_root = "the current directory is below the root";
+
 const std::string dir_29 = "C:\\TEMPDIR1\\TEMPDIR2\\TEMPDIR3";   // 29 characters
 const std::string dir_30 = "C:\\TEMPDIR1\\TEMPDIR2\\TEMPDIR3\\"; // 30 characters
 const std::string dir_29_host = "TEMPDIR1/TEMPDIR2/TEMPDIR3";
@@ -141,6 +145,7 @@ std::vector<scenario> temp_file_names() {
             .before = {folder("WORK"), folder("WORK/DOCS"), file("WORK/zor70000.002", letter)},
             .expected_files = {folder("WORK"), folder("WORK/DOCS"),
                                file("WORK/DOCS/NOTES.TXT", letter_text)},
+            .folder_only = below_the_root,
         },
         {
             .name = "no_temp_file_reports_the_temp_file_path",
@@ -698,6 +703,7 @@ std::vector<scenario> temp_directory() {
                        file("TEMP/zor70000.002", memo)},
             .expected_files = {folder("WORK"), folder("TEMP"), file("WORK/NOTES.TXT", letter_text),
                                file("TEMP/zor70000.002", memo)},
+            .folder_only = below_the_root,
         },
         {
             .name = "d_wins_over_tmp_and_temp",
@@ -961,6 +967,7 @@ std::vector<scenario> its_own_temp_file() {
             .before = {folder("TMP"), file("TMP/zora0000.000", letter)},
             .expected_error = "../tmp/ZORA0000.000: is its own temp file\r\n",
             .expected_files = {folder("TMP"), file("TMP/zora0000.000", letter)},
+            .folder_only = below_the_root,
         },
         {
             // MS-DOS cuts each component to 8.3: ZORA00000.0000 is ZORA0000.000.
@@ -983,6 +990,7 @@ std::vector<scenario> its_own_temp_file() {
                        file("TMP/zora0000.000", letter)},
             .expected_files = {folder("DOCS"), folder("TMP"),
                                file("DOCS/zora0000.000", letter_text)},
+            .folder_only = below_the_root,
         },
     };
 }
@@ -1011,6 +1019,7 @@ std::vector<scenario> names_as_ms_dos_takes_them() {
             .before = {folder("WORK"), file("NOTES.TXT", old_text, -100),
                        file("WORK/zor70000.002", letter)},
             .expected_files = {folder("WORK"), file("NOTES.TXT", letter_text)},
+            .folder_only = below_the_root,
         },
         {
             .name = "a_long_name_is_cut_to_8_3",
@@ -1038,10 +1047,10 @@ std::vector<scenario> names_as_ms_dos_takes_them() {
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
-    for (auto group : {temp_file_names, text_assembly, age_check_and_question,
-                       incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them,
-                       refused_calls, infallible_calls, temp_directory, its_own_temp_file,
-                       usage_and_filter_mode, dos_versions})
+    for (auto group :
+         {temp_file_names, text_assembly, age_check_and_question, incomplete_temp_files,
+          unwritable_lost_files, names_as_ms_dos_takes_them, refused_calls, infallible_calls,
+          temp_directory, its_own_temp_file, usage_and_filter_mode, dos_versions})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

@@ -29,8 +29,15 @@ enum class input_kind {
     terminal,    // a pseudo-terminal, `input` typed on it; standard output goes there too
 };
 
+// How the runner lays out a scenario's drives: each one a host folder, or each one a disk
+// image file made with mkfs.fat and filled with mtools, mounted by MSDOS_DRIVE_X=image.
+enum class drive_kind {
+    folder,
+    image,
+};
+
 struct scenario {
-    std::string name; // a valid test name: letters, digits and underscores
+    std::string name;    // a valid test name: letters, digits and underscores
     std::string program; // "salvage" or "bootmender"
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;
@@ -48,6 +55,15 @@ struct scenario {
     std::vector<drive_file> expected_files; // every file on every drive afterwards
     bool compare_attributes = true;
     bool in_dosbox = true; // the DOS build can run it too (no terminal, no pipe)
+    // Why the row cannot run on image drives ("" when it can): it needs what only a host
+    // folder has, such as a current directory below the root.
+    std::string folder_only;
+    // The files afterwards on image drives where they differ from `expected_files` (else
+    // empty): MS-DOS sets the archive bit of a file that was written when it is closed, at the
+    // latest when the program ends, and a folder drive keeps no such mark.
+    std::vector<drive_file> expected_files_on_image;
+    drive_kind drives_as = drive_kind::folder;
+    unsigned image_kilobytes = 360; // the size of each image, a PC diskette's or larger
 };
 
 // What a run gave.
@@ -56,6 +72,9 @@ struct outcome {
     std::string error;
     int status = -1;
     std::vector<drive_file> files;
+    // fsck.fat -n's report on each image drive that it does not call clean, "" when all are
+    // (and on folder drives).
+    std::string image_reports;
 };
 
 // Test listings name a scenario by its name alone.

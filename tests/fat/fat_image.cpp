@@ -65,13 +65,25 @@ std::string shell_quoted(const std::string& text) {
     return q + "'";
 }
 
-scratch_image::scratch_image(const image_kind& kind) : kind_(kind) {
+namespace {
+
+std::string scratch_folder_for_image() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/fat_test.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch folder");
-    folder_ = pattern;
-    path_ = folder_ + "/disk.img";
+    return pattern;
+}
+
+} // namespace
+
+scratch_image::scratch_image(const image_kind& kind, const std::string& bytes)
+    : kind_(kind), folder_(scratch_folder_for_image()), path_(folder_ + "/disk.img") {
+    write_bytes(path_, bytes);
+}
+
+scratch_image::scratch_image(const image_kind& kind)
+    : kind_(kind), folder_(scratch_folder_for_image()), path_(folder_ + "/disk.img") {
     std::string made;
     if (kind.partition_start == 0) {
         made = "mkfs.fat -C " + std::string(kind.mkfs_options) + " " + shell_quoted(path_) + " " +

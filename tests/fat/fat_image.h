@@ -44,6 +44,8 @@ constexpr dos_file_time test_stamp{4 << 11 | 5 << 5 | 3, 21 << 9 | 2 << 5 | 3};
 class scratch_image {
   public:
     explicit scratch_image(const image_kind& kind);
+    // An image of that kind with the bytes of one made before.
+    scratch_image(const image_kind& kind, const std::string& bytes);
     ~scratch_image();
 
     const std::string& path() const { return path_; }

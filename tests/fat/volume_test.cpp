@@ -86,6 +86,21 @@ TEST_P(fat_volume_test, removing_a_file_frees_its_clusters) {
     expect_image_sound();
 }
 
+// mcopy keeps a lower-case name as an upper-case entry with the case flags of byte 0Ch; a file
+// created where that one was deleted owns none of the dead entry's bytes.
+TEST_P(fat_volume_test, a_file_created_in_a_deleted_entry_takes_none_of_its_bytes) {
+    image->put("::/zorf0000.002", "temp");
+    mount();
+    ASSERT_EQ(volume->remove(dos_path_of("ZORF0000.002")), dos_ok);
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->create(dos_path_of("A.TXT"), 0, file), dos_ok);
+    write_all(*file, "text");
+    EXPECT_EQ(file->close(), dos_ok);
+    unmount();
+    EXPECT_EQ(image->mtools("mdir", "-b ::/").output, "::/A.TXT\n");
+    expect_image_sound();
+}
+
 TEST_P(fat_volume_test, creating_over_a_file_empties_it) {
     image->put("::/OLD.TXT", random_bytes(10000, 7));
     mount();

@@ -54,13 +54,16 @@ dir_entry decode_entry(const uint8_t* raw) {
     return e;
 }
 
-dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& e) {
+dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& e,
+                      bool fresh) {
     std::vector<uint8_t> sector(sectors.sector_size());
     if (place.offset + entry_size > sector.size())
         return dos_general_failure;
     if (dos_error error = sectors.read(place.sector, 1, sector.data()); error != dos_ok)
         return error;
     uint8_t* raw = sector.data() + place.offset;
+    if (fresh)
+        std::memset(raw, 0, entry_size);
     std::memcpy(raw, e.name, 11);
     raw[11] = e.attributes;
     put_word(raw + 22, e.time);
@@ -188,7 +191,7 @@ dos_error directory::add(const dir_entry& entry, entry_place& place) {
             return add_at_end(i, entry, place);
     }
     buffered_ = UINT32_MAX;
-    return write_entry(sectors_, place, entry);
+    return write_entry(sectors_, place, entry, true);
 }
 
 // Only the first byte of an entry marks the end of a directory, so the slot after a new last
@@ -205,7 +208,7 @@ dos_error directory::add_at_end(uint32_t index, const dir_entry& entry, entry_pl
     }
     if (e != dos_ok && e != dos_no_more_files)
         return e;
-    return write_entry(sectors_, place, entry);
+    return write_entry(sectors_, place, entry, true);
 }
 
 // A new cluster of zeros (every entry ends the directory) linked at the end of the chain.

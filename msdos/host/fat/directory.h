@@ -34,8 +34,10 @@ struct entry_place {
 };
 
 dir_entry decode_entry(const uint8_t* raw);
-// Rewrites the entry at `place`, keeping the bytes of it that this code does not own.
-dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& entry);
+// Rewrites the entry at `place`, keeping the bytes of it that this code does not own; a new
+// entry (`fresh`) has them zero, taking nothing from a deleted entry in its place.
+dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& entry,
+                      bool fresh = false);
 
 // The entry form of one name component, upper-cased: "README.TXT" as "README  TXT", and "."
 // and "..". With `wildcards`, `?` stays and `*` fills the rest of its part with `?`. False for

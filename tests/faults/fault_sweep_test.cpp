@@ -70,7 +70,8 @@ class fault_sweep : public testing::TestWithParam<scenario> {};
 
 TEST_P(fault_sweep, survives_every_fault_of_every_call) {
     const scenario& s = GetParam();
-    figures& counts = totals[s.program];
+    figures& counts =
+        totals[s.program + (s.drives_as == drive_kind::folder ? "" : " on image drives")];
     if (injects_its_own_fault(s)) {
         ++counts.left_out;
         GTEST_SKIP() << "the scenario injects a fault of its own";
@@ -93,6 +94,8 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
         run.got = run_logged(faulted, run.calls);
         std::vector<std::string> problems =
             s.program == "salvage" ? salvage_problems(base, run) : bootmender_problems(base, run);
+        if (!run.got.image_reports.empty())
+            problems.push_back("fsck.fat -n finds the image unsound: " + run.got.image_reports);
         ++counts.faults;
         if (problems.empty()) {
             ++counts.survived;
@@ -114,6 +117,11 @@ std::string name_of(const testing::TestParamInfo<scenario>& info) {
 
 INSTANTIATE_TEST_SUITE_P(salvage, fault_sweep, testing::ValuesIn(salvage_scenarios()), name_of);
 INSTANTIATE_TEST_SUITE_P(bootmender, fault_sweep, testing::ValuesIn(bootmender_scenarios()),
+                         name_of);
+// bootmender's rows once more on a DEC Rainbow diskette image, in physical sector order.
+INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, fault_sweep,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::rainbow)),
                          name_of);
 
 // The figures of the sweep, one line per program that ran, for tools/fault_sweep.

@@ -2,7 +2,8 @@
 // patched, whatever the fault, a write of the pair cut short included; a refusal of a file
 // operation is reported in the failure report's form, naming the error code and the
 // function, and ends the run with status 255; and the attributes are those that the run's
-// last successful change of them gave: 00h after a failure report, 07h at the end.
+// last successful change of them gave: 00h after a failure report, 07h at the end (on an image
+// drive, 20h once the pair was written: the archive bit of a written file).
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -77,6 +78,20 @@ bool is_pair_write(const std::vector<dos_call>& calls, size_t at) {
     return calls[at].function == 0x40 && at > 0 && calls[at - 1].function == 0x42;
 }
 
+// Whether a write put at least one byte of the pair into IO.SYS.
+bool wrote_io_sys(const faulted_run& run) {
+    for (size_t i = 0; i < run.calls.size(); ++i) {
+        // A refused positioning is followed by the report's write, not the pair's.
+        if (!is_pair_write(run.calls, i) || run.calls[i - 1].number == run.injected.call.number)
+            continue;
+        if (run.calls[i].number != run.injected.call.number)
+            return true;
+        if (run.injected.short_write && run.injected.value > 0)
+            return true;
+    }
+    return false;
+}
+
 // The numbers of the calls that set attributes (4301h): 00h first, 07h at the end.
 std::vector<int> attribute_changes(const std::vector<dos_call>& calls) {
     std::vector<int> numbers;
@@ -113,6 +128,10 @@ void check_io_sys(const baseline& base, const faulted_run& run, const std::strin
         expected = first_refused ? was->attributes : 0x00;
     else
         expected = last_refused ? 0x00 : patched->attributes;
+    // On an image MS-DOS sets the archive bit of a written file when it is closed, at the
+    // latest when the run ends; only the last setting of 07h clears it again.
+    if (base.swept.drives_as != drive_kind::folder && expected == 0x00 && wrote_io_sys(run))
+        expected = 0x20;
     if (now->attributes != expected) {
         char text[64];
         std::snprintf(text, sizeof text, "IO.SYS has the attributes %02Xh, not %02Xh",

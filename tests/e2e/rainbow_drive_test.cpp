@@ -3,6 +3,7 @@
 // block, and written in physical or logical sector order. What a run leaves is read back with
 // mtools and judged by fsck.fat through a copy with a parameter block put back.
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -86,6 +87,10 @@ struct release {
     const char* version;
     size_t offset;
 };
+
+void PrintTo(const release& r, std::ostream* os) {
+    *os << r.version;
+}
 
 const release releases[] = {{"2.05", offset_205}, {"2.11", offset_211}, {"3.10", offset_310}};
 
@@ -210,6 +215,10 @@ struct refusal {
     std::string (*change)(const std::string& made); // of a logical-order image as made
     const char* reason;
 };
+
+void PrintTo(const refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 
 const refusal refusals[] = {
     {"cpm_disk",

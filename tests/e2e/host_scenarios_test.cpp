@@ -30,6 +30,11 @@ INSTANTIATE_TEST_SUITE_P(bootmender_on_images, host_scenario,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::image)),
                          name_of);
+// bootmender's rows on DEC Rainbow diskettes, whose IO.SYS it exists for.
+INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, host_scenario,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::rainbow)),
+                         name_of);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(host_scenario);
 
 } // namespace

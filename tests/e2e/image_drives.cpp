@@ -9,6 +9,7 @@
 #include <utime.h>
 
 #include "drives.h"
+#include "rainbow_drives.h"
 
 namespace fs = std::filesystem;
 
@@ -208,31 +209,43 @@ size_t made_size(const image_contents& c) {
 
 drive_image::drive_image(drive_kind kind, unsigned kilobytes,
                          const std::vector<drive_file>& files) {
-    if (kind != drive_kind::image)
+    if (kind == drive_kind::folder)
         throw std::runtime_error("a folder drive is no image");
-    const image_kind& size = image_kind_of_size(kilobytes);
+    rainbow_ = kind == drive_kind::rainbow;
+    if (rainbow_)
+        kilobytes = rainbow_readable_kind.kilobytes;
+    const image_kind& size = rainbow_ ? rainbow_readable_kind : image_kind_of_size(kilobytes);
     std::string made = description(kind, kilobytes, files);
     {
         std::lock_guard<std::mutex> hold(cache_lock);
         if (const std::string* bytes = made_images.find(made)) {
-            image_ = std::make_unique<scratch_image>(size, *bytes);
+            image_ = std::make_unique<scratch_image>(size, rainbow_ ? std::string() : *bytes);
+            path_ = rainbow_ ? image_->folder() + "/rainbow.img" : image_->path();
+            if (rainbow_)
+                write_bytes(path_, *bytes);
             return;
         }
     }
     image_ = std::make_unique<scratch_image>(size);
-    fill_image(*image_, files);
-    std::string bytes = read_bytes(image_->path());
+    path_ = rainbow_ ? image_->folder() + "/rainbow.img" : image_->path();
+    if (rainbow_)
+        make_rainbow_image(path_, rainbow_files_of(files), rx50_order::physical);
+    else
+        fill_image(*image_, files);
+    std::string bytes = read_bytes(path_);
     std::lock_guard<std::mutex> hold(cache_lock);
     made_images.add(made, bytes, bytes.size());
 }
 
 image_contents drive_image::contents() const {
-    std::string bytes = read_bytes(image_->path());
+    std::string bytes = read_bytes(path_);
     {
         std::lock_guard<std::mutex> hold(cache_lock);
         if (const image_contents* seen = seen_images.find(bytes))
             return *seen;
     }
+    if (rainbow_)
+        copy_for_reading(path_, rx50_order::physical, *image_);
     image_contents got{read_image(*image_), image_->fsck_report()};
     std::lock_guard<std::mutex> hold(cache_lock);
     seen_images.add(bytes, got, bytes.size() + made_size(got));

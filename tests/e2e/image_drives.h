@@ -36,18 +36,22 @@ struct image_contents {
 };
 
 // One drive of a run as an image file of `kind` (drive_kind::image: a PC diskette or volume of
-// `kilobytes`), its files put on by fill_image. The tools see the same bytes alike, so an image
+// `kilobytes`), its files put on by fill_image; drive_kind::rainbow: a Rainbow diskette in
+// physical order, made by make_rainbow_image. The tools see the same bytes alike, so an image
 // of the same files is made once per process and copied, and an image that comes back as one
 // seen before is not read again: the fault sweep's faulted runs mostly leave one of a few.
 class drive_image {
   public:
     drive_image(drive_kind kind, unsigned kilobytes, const std::vector<drive_file>& files);
-    const std::string& path() const { return image_->path(); }
-    const scratch_image& image() const { return *image_; }
+    // The file the drive mounts.
+    const std::string& path() const { return path_; }
     image_contents contents() const;
 
   private:
+    // For a Rainbow image, a copy of it with a parameter block, which the tools read.
     std::unique_ptr<scratch_image> image_;
+    std::string path_;
+    bool rainbow_ = false;
 };
 
 // A scenario's drives as images of its kind and size, by letter, with its files on them.

@@ -34,6 +34,10 @@ enum class input_kind {
 enum class drive_kind {
     folder,
     image,
+    // Each one a DEC Rainbow RX50 diskette image (400 KB, whatever image_kilobytes says), laid
+    // out the same way, given loader tracks in place of its parameter block and written in
+    // physical sector order, as flux tools and MAME keep it.
+    rainbow,
 };
 
 struct scenario {

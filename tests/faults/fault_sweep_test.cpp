@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(bootmender_on_images, fault_sweep,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::image)),
                          name_of);
+// bootmender's rows once more on a DEC Rainbow diskette image, in physical sector order.
+INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, fault_sweep,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::rainbow)),
+                         name_of);
 
 // The figures of the sweep, one line per program that ran, for tools/fault_sweep.
 class figures_report : public testing::Environment {

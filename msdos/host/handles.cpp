@@ -24,23 +24,29 @@ bool same_host_file(const open_file& a, const open_file& b) {
     return a.host_inode != 0 && a.host_inode == b.host_inode && a.host_device == b.host_device;
 }
 
-// Notes which host file a handle holds, if it is a regular one; and serves it with positioned
-// reads from where its descriptor's offset is now, if the handle reads it and its writes do
-// not all go to the end.
-void note_host_file(open_file& file) {
-    struct stat st;
-    if (file.fd < 0 || file.device || file.piped || fstat(file.fd, &st) != 0 ||
-        !S_ISREG(st.st_mode))
+// Notes which host file a handle holds, if it is a regular one (`st` its status and `flags`
+// its descriptor's); and serves it with positioned reads from where its descriptor's offset
+// is now, if the handle reads it and its writes do not all go to the end.
+void note_host_file(open_file& file, const struct stat& st, int flags) {
+    if (file.fd < 0 || file.device || file.piped || !S_ISREG(st.st_mode))
         return;
     file.host_device = static_cast<uint64_t>(st.st_dev);
     file.host_inode = static_cast<uint64_t>(st.st_ino);
-    int flags = fcntl(file.fd, F_GETFL);
+    if (!file.readable || (flags & O_APPEND) != 0)
+        return;
     off_t here = lseek(file.fd, 0, SEEK_CUR);
-    if (!file.readable || flags < 0 || (flags & O_APPEND) != 0 || here < 0)
+    if (here < 0)
         return;
     file.positioned = true;
     file.settled = true;
     file.position = here;
+}
+
+void note_host_file(open_file& file) {
+    struct stat st;
+    int flags = file.fd < 0 ? -1 : fcntl(file.fd, F_GETFL);
+    if (flags >= 0 && fstat(file.fd, &st) == 0)
+        note_host_file(file, st, flags);
 }
 
 // The descriptor's offset brought to the handle's position.
@@ -97,7 +103,7 @@ open_file standard_stream(uint16_t handle, int fd) {
     file.device = S_ISCHR(st.st_mode);
     file.drive = static_cast<uint8_t>(settings().current_drive);
     file.piped = handle == standard_input && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-    note_host_file(file);
+    note_host_file(file, st, flags);
     return file;
 }
 

@@ -32,12 +32,16 @@ class read_cache {
                 window_ = std::make_unique<char[]>(window);
             length_ = 0;
             size_t got = 0;
-            if (dos_error e = fill(at, window_.get(), window, got); e != dos_ok)
+            if (fill(at, window_.get(), window, got) == dos_ok) {
+                start_ = at;
+                length_ = got;
+                done = std::min(count, got);
+                std::memcpy(bytes, window_.get(), done);
+            } else if (dos_error e = fill(at, bytes, count, done); e != dos_ok) {
+                // A window that cannot be read whole (a damaged file ends short of its size)
+                // leaves the request to be read on its own.
                 return e;
-            start_ = at;
-            length_ = got;
-            done = std::min(count, got);
-            std::memcpy(bytes, window_.get(), done);
+            }
         } else if (dos_error e = fill(at, bytes, count, done); e != dos_ok) {
             return e;
         }

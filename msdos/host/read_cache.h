@@ -14,7 +14,7 @@
 
 class read_cache {
   public:
-    // 32 KiB: a window holds 32 of a temp file's blocks; larger ones gained nothing measurable.
+    // 32 KiB: 32 of a temp file's blocks for one host read.
     static constexpr size_t window = 32768;
 
     // Up to `count` bytes at `at`, fewer only at the end of the file. `fill(at, into, count,

@@ -43,8 +43,10 @@ void note_host_file(open_file& file, const struct stat& st, int flags) {
 }
 
 void note_host_file(open_file& file) {
+    if (file.fd < 0 || file.device || file.piped)
+        return;
     struct stat st;
-    int flags = file.fd < 0 ? -1 : fcntl(file.fd, F_GETFL);
+    int flags = fcntl(file.fd, F_GETFL);
     if (flags >= 0 && fstat(file.fd, &st) == 0)
         note_host_file(file, st, flags);
 }

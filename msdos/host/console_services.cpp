@@ -16,6 +16,7 @@ constexpr uint8_t break_key = 0x03;    // Ctrl-C
 
 // What cannot be written to the host's standard output is lost, as on a console.
 void write_console(const char* bytes, size_t count) {
+    host_writes_to(1);
     write_all(1, bytes, count);
 }
 
@@ -33,6 +34,7 @@ int read_input_byte() {
 // so that whoever started it sees it was interrupted.
 [[noreturn]] void end_on_break() {
     write_console("^C\r\n", 4);
+    settle_all_handles();
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
     _exit(128 + SIGINT);

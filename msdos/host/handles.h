@@ -9,6 +9,7 @@
 #include "dos_error.h"
 #include "fat/fat_file.h"
 #include "host/names.h"
+#include "host/read_cache.h"
 
 constexpr uint16_t handle_limit = 20;
 
@@ -25,6 +26,17 @@ struct open_file {
     // unnamed host file `copy` (-1 before the first use), which the handle is served from.
     bool piped = false;
     int copy = -1;
+    // A regular host file that the handle reads is served at `position`, noted by the host,
+    // with positioned reads through `cache`. The descriptor's own offset is brought to the
+    // position (it is `settled`) wherever it can be seen: before a write, a positioning from
+    // the current position or the end, a close, and at the end of the program, since a
+    // standard stream's offset is shared with whoever started the program.
+    bool positioned = false;
+    bool settled = true;
+    int64_t position = 0;
+    uint64_t host_device = 0; // the host file, which other handles may hold too
+    uint64_t host_inode = 0;
+    read_cache cache;
 
     bool in_use() const { return fd >= 0 || image != nullptr; }
 };
@@ -65,3 +77,11 @@ void reset_handles();
 // but with handles 0 to 2 on the descriptors given (-1 leaves one free) in place of the host's
 // standard streams. The table owns those descriptors from then on and closes them.
 void reset_handles(const int (&standard)[3]);
+
+// Every handle's descriptor offset brought to its position, for an end of the program that
+// closes no handle.
+void settle_all_handles();
+// Before the host itself writes to its descriptor `fd` (the console's output): the handles on
+// that descriptor are served at its offset from then on, and what any handle has cached of
+// the file is dropped.
+void host_writes_to(int fd);

@@ -49,7 +49,7 @@ void place_environment(const char* const* environment) {
 // What a run took that the next one would not reuse: the environment block (a long one stays
 // allocated otherwise) and every open handle, with a pipe's copy.
 void release_run() {
-    reset_handles();
+    close_all_handles();
     program_environment = "\0";
     std::string().swap(environment_block);
 }

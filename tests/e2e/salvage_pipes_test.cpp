@@ -1,12 +1,15 @@
-// salvage in filter mode on pipes that a row cannot make: a reader that goes away before the
-// text is out, and a writer that never stops.
+// salvage in filter mode on descriptors that a row cannot make: a reader that goes away before
+// the text is out, a writer that never stops, and a standard input that salvage shares with
+// whoever started it.
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "expect.h"
 #include "host_runner.h"
@@ -112,6 +115,43 @@ TEST(salvage_pipes, an_endless_pipe_is_read_no_further_than_the_last_block) {
     for (int i = 0; i < 512; ++i)
         expected += "y\r\n";
     EXPECT_EQ(expected, text);
+}
+
+// `(salvage; cat) < file`: the parent's descriptor is left where MS-DOS leaves standard input,
+// after the last read, which here is not the end of the file: the blocks are listed out of
+// order, one runs past the end and one lies wholly beyond it.
+TEST(salvage_pipes, standard_input_is_left_after_the_last_read) {
+    struct shared_input_case {
+        const char* label;
+        std::vector<uint16_t> table;
+        uint64_t size; // of the temp file
+        off_t left_at;
+    };
+    const shared_input_case cases[] = {
+        {"in order of the text, not of the file", {3, 1, 2}, 5 * 1024, 3 * 1024},
+        {"the last block ends with the file", {2, 4}, 4 * 1024 + 100, 4 * 1024 + 100},
+        {"the last block lies beyond the end", {2, 7}, 4 * 1024, 7 * 1024},
+    };
+    for (const shared_input_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_folder scratch;
+        temp_file_builder temp;
+        for (uint16_t b = 1; b <= 4; ++b)
+            temp.block(b, text_without_nul(900, static_cast<char>('a' + b)));
+        temp.table(c.table).size(c.size);
+        std::string temp_path = (scratch.path() / "in.tmp").string();
+        temp.write_sparse(temp_path);
+        int input = open(temp_path.c_str(), O_RDONLY);
+        int output = open("/dev/null", O_WRONLY);
+        ASSERT_TRUE(input >= 0 && output >= 0);
+        filter_run run = run_filter(input, output, scratch);
+        off_t left_at = lseek(input, 0, SEEK_CUR);
+        close(input);
+        close(output);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(c.left_at, left_at);
+    }
 }
 
 } // namespace

@@ -158,6 +158,51 @@ TEST_F(image_drive_test, seek_read_and_truncate_through_a_handle) {
     expect_image_sound();
 }
 
+// Two files written in turns, a cluster at a time, so that their clusters alternate, are read
+// back in pieces of every size, while a third handle changes one of them: each read gives what
+// the image holds then, whatever was read ahead of it.
+TEST_F(image_drive_test, reads_in_pieces_give_what_the_image_holds_then) {
+    const size_t cluster = 1024;
+    std::string first, second;
+    for (size_t i = 0; i < 24 * cluster; ++i) {
+        first += static_cast<char>('a' + i * 7 % 26);
+        second += static_cast<char>('A' + i * 11 % 26);
+    }
+    dos_result a = dos_create(dos_name("FIRST.BIN"), 0);
+    dos_result b = dos_create(dos_name("SECOND.BIN"), 0);
+    ASSERT_TRUE(a.ok() && b.ok());
+    for (size_t at = 0; at < first.size(); at += cluster) {
+        write_or_fail(a.value, first.substr(at, cluster));
+        write_or_fail(b.value, second.substr(at, cluster));
+    }
+    ASSERT_TRUE(dos_close(a.value).ok() && dos_close(b.value).ok());
+
+    uint16_t reader = open_or_fail("FIRST.BIN", open_mode::read);
+    uint16_t writer = open_or_fail("FIRST.BIN", open_mode::write);
+    uint16_t others = open_or_fail("SECOND.BIN", open_mode::read);
+    for (size_t count : {512, 512, 1024, 3000, 100, 1}) {
+        dos_result got = dos_read(reader, dos_room(count));
+        ASSERT_TRUE(got.ok());
+        EXPECT_TRUE(room_text(got.value) == first.substr(0, count)) << count << " bytes";
+        first.erase(0, count);
+        std::string theirs = second.substr(0, count);
+        second.erase(0, count);
+        got = dos_read(others, dos_room(count));
+        ASSERT_TRUE(got.ok());
+        EXPECT_TRUE(room_text(got.value) == theirs) << count << " bytes of the other";
+    }
+    // `first` now holds what the reader has yet to read; the writer changes some of it.
+    ASSERT_TRUE(dos_seek(writer, 5149 + 10).ok());
+    write_or_fail(writer, "changed");
+    first.replace(10, 7, "changed");
+    dos_result got = dos_read(reader, dos_room(2048));
+    ASSERT_TRUE(got.ok());
+    EXPECT_TRUE(room_text(got.value) == first.substr(0, 2048));
+    for (uint16_t handle : {reader, writer, others})
+        EXPECT_TRUE(dos_close(handle).ok());
+    expect_image_sound();
+}
+
 TEST_F(image_drive_test, attributes_are_the_entry_s_byte) {
     EXPECT_EQ(dos_get_attributes(dos_name("RO.TXT")).value, 0x21);
     EXPECT_EQ(dos_get_attributes(dos_name("HIDDEN.SYS")).value, 0x26);

@@ -1,6 +1,7 @@
 #include "fat/fat_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "fat/volume_state.h"
@@ -18,7 +19,7 @@ class file_bytes {
         : volume_(volume), p_(volume.parameters), node_(node), sector_(p_.sector_size) {}
 
     dos_error read(uint64_t offset, uint8_t* out, size_t count) {
-        return each_piece(offset, count, [&](uint32_t sector, uint32_t skip, size_t n) {
+        return each_piece(offset, count, SIZE_MAX, [&](uint32_t sector, uint32_t skip, size_t n) {
             uint8_t* to = out;
             out += n;
             if (skip == 0 && n % p_.sector_size == 0)
@@ -36,7 +37,9 @@ class file_bytes {
         if (in == nullptr)
             zeros.assign(p_.cluster_size, 0);
         uint64_t at = offset;
-        return each_piece(offset, count, [&](uint32_t sector, uint32_t skip, size_t n) {
+        // Zeros go out a cluster at a time, from one cluster's worth of them.
+        size_t longest = in != nullptr ? SIZE_MAX : p_.cluster_size;
+        return each_piece(offset, count, longest, [&](uint32_t sector, uint32_t skip, size_t n) {
             const uint8_t* from = in != nullptr ? in + (at - offset) : zeros.data();
             uint64_t sector_start = at - skip;
             at += n;
@@ -55,9 +58,12 @@ class file_bytes {
     }
 
   private:
-    // Calls `piece(first_sector, skip, length)` for each run inside one cluster: either whole
-    // sectors, or a part of one sector that begins `skip` bytes into it.
-    template <typename Piece> dos_error each_piece(uint64_t offset, size_t count, Piece piece) {
+    // Calls `piece(first_sector, skip, length)` for each run of sectors that follow one another
+    // on the volume: either whole sectors, through as many clusters as lie in a row, or a part
+    // of one sector that begins `skip` bytes into it; a run of whole sectors at most `longest`
+    // bytes, a multiple of the cluster size.
+    template <typename Piece>
+    dos_error each_piece(uint64_t offset, size_t count, size_t longest, Piece piece) {
         while (count > 0) {
             uint64_t index = offset / p_.cluster_size;
             if (index >= node_.clusters.size())
@@ -67,11 +73,18 @@ class file_bytes {
                 p_.first_sector_of(node_.clusters[index]) + in_cluster / p_.sector_size;
             uint32_t skip = in_cluster % p_.sector_size;
             size_t n;
-            if (skip == 0 && count >= p_.sector_size)
-                n = std::min<size_t>(count, p_.cluster_size - in_cluster) / p_.sector_size *
-                    p_.sector_size;
-            else
+            if (skip == 0 && count >= p_.sector_size) {
+                uint64_t reach = p_.cluster_size - in_cluster;
+                for (uint64_t next = index + 1;
+                     reach < count && next < node_.clusters.size() &&
+                     node_.clusters[next] == node_.clusters[next - 1] + 1;
+                     ++next)
+                    reach += p_.cluster_size;
+                n = static_cast<size_t>(std::min<uint64_t>({count, reach, longest}) /
+                                        p_.sector_size * p_.sector_size);
+            } else {
                 n = std::min<size_t>(count, p_.sector_size - skip);
+            }
             if (dos_error e = piece(sector, skip, n); e != dos_ok)
                 return e;
             offset += n;

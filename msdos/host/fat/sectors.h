@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dos_error.h"
 #include "fat/geometry.h"
@@ -25,14 +26,28 @@ class sector_io {
     dos_error read(uint32_t first, uint32_t count, uint8_t* bytes) const;
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
 
+    // As MS-DOS's disk buffers do, reads that run on in sequence are served from a window of
+    // the sectors ahead, read at once; every write goes through to the image and into the
+    // window, so that it always holds what the image does.
+    static constexpr uint32_t window_bytes = 32768;
+
   private:
     bool inside(uint32_t first, uint32_t count) const {
         return first <= total_ && count <= total_ - first;
+    }
+    bool transfer_in(uint32_t first, uint32_t count, uint8_t* bytes) const;
+    bool window_holds(uint32_t first, uint32_t count) const {
+        return first >= window_first_ && count <= window_count_ &&
+               first - window_first_ <= window_count_ - count;
     }
     image_file& image_;
     const geometry& where_;
     uint32_t first_writable_;
     uint32_t total_;
+    mutable std::vector<uint8_t> window_; // made on the first read in sequence
+    mutable uint32_t window_first_ = 0;
+    mutable uint32_t window_count_ = 0;
+    mutable uint32_t next_ = UINT32_MAX; // the sector after the last read
 };
 
 } // namespace fat

@@ -9,8 +9,12 @@ struct dos_registers {
     bool zero;
 };
 
-inline uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-inline uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+inline uint8_t high_byte(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
+inline uint8_t low_byte(uint16_t word) {
+    return static_cast<uint8_t>(word & 0xFF);
+}
 inline uint16_t make_word(uint8_t high, uint8_t low) {
     return static_cast<uint16_t>((high << 8) | low);
 }

@@ -11,8 +11,14 @@ namespace {
 
 // Lines whose feeds land on every position of a small buffer, and its edges.
 const char* const texts[] = {
-    "", "\n", "\n\n\n\n\n\n\n\n\n", "abc\n", "abcd\n", "abcde\nfg\nh\n\n",
-    "line one\nline two\r\nline three", "no line feed at all, longer than the buffer",
+    "",
+    "\n",
+    "\n\n\n\n\n\n\n\n\n",
+    "abc\n",
+    "abcd\n",
+    "abcde\nfg\nh\n\n",
+    "line one\nline two\r\nline three",
+    "no line feed at all, longer than the buffer",
 };
 
 std::string with_carriage_returns(const std::string& text) {

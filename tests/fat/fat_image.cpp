@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 const image_kind image_kinds[7] = {
     {"diskette_160K", 160, "-F 12 -s 1 -r 64 -R 1 -M 0xFE -g 1/8", 0},
@@ -240,4 +243,16 @@ void scratch_image::patch(uint64_t offset, const std::string& bytes) const {
     std::fstream f(path_, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(static_cast<std::streamoff>(volume_offset() + offset));
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool forbid_writing(const std::string& path) {
+    if (geteuid() == 0)
+        run_tool("chattr +i " + shell_quoted(path));
+    else
+        chmod(path.c_str(), 0444);
+    int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0)
+        return true;
+    close(fd);
+    return false;
 }

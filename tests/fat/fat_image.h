@@ -37,6 +37,10 @@ uint64_t size_of_file(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
 std::string shell_quoted(const std::string& text);
 
+// Makes the host refuse to open `path` for writing (for root only an immutable file is such
+// a file; scratch_image takes the flag off again) and gives whether it now does.
+bool forbid_writing(const std::string& path);
+
 // The stamp that the tests' clock gives: 3 February 2001, 04:05:06.
 constexpr dos_file_time test_stamp{4 << 11 | 5 << 5 | 3, 21 << 9 | 2 << 5 | 3};
 

@@ -102,19 +102,6 @@ TEST(fat_mount, a_mounted_image_is_locked_against_a_second_run) {
     EXPECT_NE(mount_image(image.path(), reason), nullptr) << reason;
 }
 
-// The host refuses to open the image for writing: for root only an immutable file does.
-bool forbid_writing(const std::string& path) {
-    if (geteuid() == 0)
-        run_tool("chattr +i " + shell_quoted(path));
-    else
-        chmod(path.c_str(), 0444);
-    int fd = open(path.c_str(), O_RDWR);
-    if (fd < 0)
-        return true;
-    close(fd);
-    return false;
-}
-
 TEST(fat_mount, an_image_that_may_not_be_written_is_write_protected) {
     scratch_image image(diskette_360K);
     image.put("::/README.TXT", "read me");

@@ -295,19 +295,6 @@ TEST_F(image_drive_test, damage_fails_only_the_call_that_meets_it) {
     EXPECT_TRUE(read_bytes(image->path()) == before);
 }
 
-// The host may not write the image: for root only an immutable file is one.
-bool forbid_writing(const std::string& path) {
-    if (geteuid() == 0)
-        run_tool("chattr +i " + shell_quoted(path));
-    else
-        chmod(path.c_str(), 0444);
-    int fd = open(path.c_str(), O_RDWR);
-    if (fd < 0)
-        return true;
-    close(fd);
-    return false;
-}
-
 TEST_F(image_drive_test, a_write_protected_image_refuses_every_change_with_5) {
     settings().image[0].reset();
     if (!forbid_writing(image->path()))

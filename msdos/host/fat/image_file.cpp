@@ -42,12 +42,14 @@ image_file::~image_file() {
     ::close(fd_);
 }
 
-bool image_file::read_at(uint64_t offset, void* bytes, size_t count) const {
-    if (!inside(offset, count))
-        return false;
-    auto* at = static_cast<char*>(bytes);
+namespace {
+
+// All `count` bytes at `offset` through pread or pwrite, going on after a partial or an
+// interrupted transfer; false when the file gives or takes no more.
+template <typename Bytes, typename Transfer>
+bool transfer_all(uint64_t offset, Bytes* at, size_t count, Transfer transfer) {
     while (count > 0) {
-        ssize_t n = pread(fd_, at, count, static_cast<off_t>(offset));
+        ssize_t n = transfer(at, count, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -59,21 +61,22 @@ bool image_file::read_at(uint64_t offset, void* bytes, size_t count) const {
     return true;
 }
 
+} // namespace
+
+bool image_file::read_at(uint64_t offset, void* bytes, size_t count) const {
+    if (!inside(offset, count))
+        return false;
+    return transfer_all(
+        offset, static_cast<char*>(bytes), count,
+        [this](char* at, size_t n, off_t where) { return pread(fd_, at, n, where); });
+}
+
 bool image_file::write_at(uint64_t offset, const void* bytes, size_t count) {
     if (read_only_ || !inside(offset, count))
         return false;
-    auto* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t n = pwrite(fd_, at, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        offset += static_cast<uint64_t>(n);
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return transfer_all(
+        offset, static_cast<const char*>(bytes), count,
+        [this](const char* at, size_t n, off_t where) { return pwrite(fd_, at, n, where); });
 }
 
 } // namespace fat

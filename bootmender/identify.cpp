@@ -23,32 +23,33 @@ constexpr uint8_t unpatched_second = 0xAC;
 
 enum class pair_class { unpatched, patched, unrecognised };
 
+// The two bytes at a candidate's offset, as read.
 struct byte_pair {
     uint8_t first;
     uint8_t second;
     bool has_second; // false when the file ends right after the first byte
 };
 
-byte_pair last_pair;
-
-void read_byte_pair() {
-    if (!read_io_sys_byte(last_pair.first, failure_place::reading_byte_pair))
+byte_pair read_byte_pair() {
+    byte_pair pair{};
+    if (!read_io_sys_byte(pair.first, failure_place::reading_byte_pair))
         end_with_file_error(file_error::end_of_file, failure_place::reading_byte_pair);
-    last_pair.has_second = read_io_sys_byte(last_pair.second, failure_place::reading_byte_pair);
+    pair.has_second = read_io_sys_byte(pair.second, failure_place::reading_byte_pair);
+    return pair;
 }
 
-pair_class classify_byte_pair() {
-    if (!last_pair.has_second)
+pair_class classify_byte_pair(const byte_pair& pair) {
+    if (!pair.has_second)
         return pair_class::unrecognised;
-    if (last_pair.first == unpatched_first && last_pair.second == unpatched_second)
+    if (pair.first == unpatched_first && pair.second == unpatched_second)
         return pair_class::unpatched;
-    if (last_pair.first == unpatched_second && last_pair.second == unpatched_first)
+    if (pair.first == unpatched_second && pair.second == unpatched_first)
         return pair_class::patched;
     return pair_class::unrecognised;
 }
 
-void warn_on_release_mismatch(int32_t release_version) {
-    if (classify_byte_pair() == pair_class::unrecognised ||
+void warn_on_release_mismatch(const byte_pair& pair, int32_t release_version) {
+    if (classify_byte_pair(pair) == pair_class::unrecognised ||
         release_version == get_dos_version_number())
         return;
     text_stream& out = console_output();
@@ -71,9 +72,9 @@ void apply_patch(int32_t offset) {
 bool try_candidate(int32_t offset, int32_t release_version) {
     bool found = true;
     position_io_sys(offset, failure_place::seeking_byte_pair);
-    read_byte_pair();
-    warn_on_release_mismatch(release_version);
-    switch (classify_byte_pair()) {
+    const byte_pair pair = read_byte_pair();
+    warn_on_release_mismatch(pair, release_version);
+    switch (classify_byte_pair(pair)) {
     case pair_class::unpatched:
         position_io_sys(offset, failure_place::seeking_patch);
         apply_patch(offset);

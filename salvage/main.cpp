@@ -6,7 +6,7 @@
 #include "file_status.h"
 #include "program.h"
 #include "recover_file.h"
-#include "system_error.h"
+#include "report.h"
 #include "temp_directory.h"
 #include "temp_file.h"
 #include "text.h"
@@ -50,7 +50,7 @@ int program_main(int argc, char** argv) {
     // 2. The temp directory from the environment, 3. unless -d gives one.
     temp_directory_value chosen = temp_directory_from_environment();
     if (argc >= 3 && same_text(argv[1], "-d")) {
-        chosen = temp_directory_value{argv[2], "-d"};
+        chosen = temp_directory_from_option(argv[2]);
         next = 3;
     }
 

@@ -2,13 +2,18 @@
 
 #include "buffers.h"
 #include "program.h"
+#include "report.h"
 #include "text.h"
-#include "text_stream.h"
 
 temp_directory_value temp_directory_from_environment() {
     if (const char* tmp = environment_value("TMP"))
-        return temp_directory_value{tmp, "TMP"};
-    return temp_directory_value{environment_value("TEMP"), "TEMP"};
+        return temp_directory_value{tmp, "temp directory from TMP is longer than 29 characters"};
+    return temp_directory_value{environment_value("TEMP"),
+                                "temp directory from TEMP is longer than 29 characters"};
+}
+
+temp_directory_value temp_directory_from_option(const char* text) {
+    return temp_directory_value{text, "temp directory from -d is longer than 29 characters"};
 }
 
 bool set_temp_directory(temp_directory_value value, const char* program_name) {
@@ -17,11 +22,7 @@ bool set_temp_directory(temp_directory_value value, const char* program_name) {
         return true;
     size_t length = text_length(value.text);
     if (length > temp_directory_limit) {
-        text_stream& err = console_error();
-        put_string(err, program_name);
-        put_string(err, ": temp directory from ");
-        put_string(err, value.source);
-        put_string(err, " is longer than 29 characters\n");
+        report(program_name, value.too_long);
         return false;
     }
     for (size_t i = 0; i <= length; ++i)

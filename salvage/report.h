@@ -1,0 +1,10 @@
+// What salvage says on standard error about a file or a value it was given: one line,
+// "name: message", the name as the user gave it.
+#pragma once
+
+#include "dos_error.h"
+
+void report(const char* name, const char* message);
+
+// The report of a file service that failed: the platform's message for the error.
+void report_system_error(const char* name, dos_error error);

@@ -27,3 +27,5 @@ build_packages=(cmake:cmake g++:g++ ninja:ninja-build
                 /usr/include/gtest/gtest.h:libgtest-dev)
 # The tools that make and judge the disk images of the FAT tests.
 image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools)
+# The tools that build and check the Debian package (tools/package).
+package_packages=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fat/volume.h"
+#include "host/posix_files.h"
 #include "scratch.h"
 
 namespace {
@@ -195,14 +196,8 @@ void lay_image(const uint8_t* head, size_t head_size, size_t length, bool read_o
     int fd = image_fd();
     if (fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0)
         give_up("emptying the image");
-    for (size_t done = 0; done < head_size;) {
-        ssize_t n = pwrite(fd, head + done, head_size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            give_up("writing the image");
-        done += static_cast<size_t>(n);
-    }
+    if (!pwrite_fully(fd, head, head_size, 0))
+        give_up("writing the image");
     if (ftruncate(fd, static_cast<off_t>(length)) != 0)
         give_up("sizing the image");
     if (read_only && fchmod(fd, 0444) != 0)

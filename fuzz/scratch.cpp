@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "host/host_dos.h"
+#include "host/posix_files.h"
 
 namespace fs = std::filesystem;
 
@@ -106,30 +107,21 @@ void give_up(const char* what) {
 }
 
 void write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            give_up("write");
-        done += static_cast<size_t>(n);
-    }
+    if (!write_fully(fd, bytes.data(), bytes.size()))
+        give_up("write");
 }
 
 std::string whole_file(int fd) {
     std::string bytes;
     char chunk[65536];
     for (off_t at = 0;;) {
-        ssize_t n = pread(fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        size_t n = 0;
+        if (!pread_fully(fd, chunk, sizeof chunk, at, n))
             give_up("pread");
         if (n == 0)
             return bytes;
-        bytes.append(chunk, static_cast<size_t>(n));
-        at += n;
+        bytes.append(chunk, n);
+        at += static_cast<off_t>(n);
     }
 }
 
@@ -182,17 +174,9 @@ std::string file_image::flat() const {
 }
 
 void write_image(int fd, const file_image& image) {
-    for (const file_image::piece& p : image.pieces) {
-        for (size_t done = 0; done < p.bytes.size();) {
-            ssize_t n = pwrite(fd, p.bytes.data() + done, p.bytes.size() - done,
-                               static_cast<off_t>(p.offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                give_up("pwrite");
-            done += static_cast<size_t>(n);
-        }
-    }
+    for (const file_image::piece& p : image.pieces)
+        if (!pwrite_fully(fd, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset)))
+            give_up("pwrite");
     if (ftruncate(fd, static_cast<off_t>(image.size())) != 0)
         give_up("ftruncate");
 }

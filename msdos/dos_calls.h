@@ -48,6 +48,9 @@ enum : uint8_t {
     volume = 0x08,
     directory = 0x10,
     archive = 0x20,
+    // What a program may set with function 43h or give a new file; the others tell what an
+    // entry is.
+    settable = read_only | hidden | system | archive,
 };
 }
 

@@ -3,6 +3,7 @@
 #include "data_segment.h"
 #include "dos_calls.h"
 #include "little_endian.h"
+#include "name_characters.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ uint16_t drive_of(const char* name) {
             return static_cast<uint16_t>(letter - 'A');
     }
     return dos_get_current_drive();
-}
-
-bool has_wildcard(const char* name) {
-    for (; *name != '\0'; ++name)
-        if (*name == '*' || *name == '?')
-            return true;
-    return false;
 }
 
 uint32_t modification_key(uint16_t date, uint16_t time) {

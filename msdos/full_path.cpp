@@ -4,6 +4,7 @@
 
 #include "data_segment.h"
 #include "dos_calls.h"
+#include "name_characters.h"
 #include "text.h"
 
 namespace {
@@ -11,14 +12,6 @@ namespace {
 DOS_DATA dos_buffer<64> current_directory;
 full_path full_a;
 full_path full_b;
-
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // One component as MS-DOS keeps it: up to 8 characters of name and, behind the first point,
 // up to 3 of extension, in upper case. What lies beyond either is dropped ("LONGFILENAME.TEXT"

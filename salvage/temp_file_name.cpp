@@ -1,5 +1,6 @@
 #include "temp_file_name.h"
 
+#include "name_characters.h"
 #include "text.h"
 
 namespace {
@@ -10,7 +11,7 @@ bool counts_in_checksum(char c) {
 
 bool ends_in_separator(const char* directory, size_t length) {
     char last = directory[length - 1];
-    return last == ':' || last == '/' || last == '\\';
+    return last == ':' || is_separator(last);
 }
 
 // Appends to a NUL-terminated string in a buffer, never past its last byte.

@@ -3,13 +3,6 @@
 #include "host/drives/drive.h"
 #include "host/services.h"
 
-namespace {
-
-constexpr uint8_t settable_bits =
-    attribute::read_only | attribute::hidden | attribute::system | attribute::archive;
-
-} // namespace
-
 // AL = 0 gives the attributes in CX, AL = 1 sets them from CX. The volume label and directory
 // bits cannot be set, nor bits that MS-DOS does not define; a name with a wildcard names no
 // file.
@@ -21,12 +14,10 @@ dos_error service_attributes(dos_registers& r) {
     drive* on = nullptr;
     if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)
         return e;
-    if (name.wildcard) {
-        dos_error e = on->check_parent(name);
-        return e != dos_ok ? e : dos_file_not_found;
-    }
+    if (name.wildcard)
+        return name_with_wildcard(*on, name, dos_file_not_found);
     uint8_t attributes = 0;
-    if (action == 0 || (r.cx & ~uint16_t{settable_bits}) != 0) {
+    if (action == 0 || (r.cx & ~uint16_t{attribute::settable}) != 0) {
         if (dos_error e = on->get_attributes(name, attributes); e != dos_ok)
             return e;
         if (action == 1)

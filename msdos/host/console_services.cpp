@@ -17,7 +17,7 @@ constexpr uint8_t break_key = 0x03;    // Ctrl-C
 // What cannot be written to the host's standard output is lost, as on a console.
 void write_console(const char* bytes, size_t count) {
     host_writes_to(1);
-    write_all(1, bytes, count);
+    write_fully(1, bytes, count);
 }
 
 // Anything but a terminal is read through handle 0, so that a pipe's copy keeps every byte.

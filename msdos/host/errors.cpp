@@ -1,6 +1,8 @@
 #include "host/errors.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 dos_error dos_error_from_errno(int error) {
     switch (error) {
@@ -38,4 +40,10 @@ dos_error dos_error_from_errno(int error) {
 
 dos_error last_host_error() {
     return dos_error_from_errno(errno);
+}
+
+void refuse_to_start(const std::string& problem) {
+    std::fprintf(stderr, "msdos: %s\n", problem.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
 }

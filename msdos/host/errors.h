@@ -1,5 +1,7 @@
-// Host failures as MS-DOS reports them.
+// Host failures as MS-DOS reports them, and the host's own refusal to run a program.
 #pragma once
+
+#include <string>
 
 #include "dos_error.h"
 
@@ -8,3 +10,7 @@ dos_error dos_error_from_errno(int error);
 
 // The code for the host call that has just failed.
 dos_error last_host_error();
+
+// Stops the process before the program starts, naming the problem on one line of standard
+// error, with exit status 2.
+[[noreturn]] void refuse_to_start(const std::string& problem);

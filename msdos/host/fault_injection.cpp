@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dos_calls.h"
+#include "host/errors.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ struct fault_plan {
 fault_plan plan;
 
 [[noreturn]] void refuse(const char* name, const char* value, const char* what) {
-    std::fprintf(stderr, "msdos: %s=%s is not %s\n", name, value, what);
-    std::_Exit(2);
+    refuse_to_start(std::string(name) + "=" + value + " is not " + what);
 }
 
 // A decimal number of at most `max`, and nothing after it.
@@ -77,10 +77,8 @@ void read_plan() {
     plan.read = true;
     if (const char* log = std::getenv("MSDOS_CALL_LOG")) {
         plan.log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (plan.log < 0) {
-            std::fprintf(stderr, "msdos: MSDOS_CALL_LOG=%s cannot be written\n", log);
-            std::_Exit(2);
-        }
+        if (plan.log < 0)
+            refuse_to_start(std::string("MSDOS_CALL_LOG=") + log + " cannot be written");
     }
     if (const char* call = std::getenv("MSDOS_FAIL_CALL")) {
         if (!plan.target.parse(call))

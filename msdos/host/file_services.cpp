@@ -42,8 +42,7 @@ dos_error give_device(dos_device device, bool readable, bool writable, dos_regis
 // CX holds the attributes of a new file. A name with a wildcard gives 3, as a name whose
 // path cannot be made does.
 dos_error service_create(dos_registers& r) {
-    if ((r.cx & ~uint16_t{attribute::read_only | attribute::hidden | attribute::system |
-                          attribute::archive}) != 0)
+    if ((r.cx & ~uint16_t{attribute::settable}) != 0)
         return dos_access_denied;
     parsed_name name;
     drive* on = nullptr;
@@ -51,10 +50,8 @@ dos_error service_create(dos_registers& r) {
         return e;
     if (name.device != dos_device::none)
         return give_device(name.device, true, true, r);
-    if (name.wildcard) {
-        dos_error e = on->check_parent(name);
-        return e != dos_ok ? e : dos_path_not_found;
-    }
+    if (name.wildcard)
+        return name_with_wildcard(*on, name, dos_path_not_found);
     open_file file;
     if (dos_error e = on->create(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
         return e;
@@ -74,10 +71,8 @@ dos_error service_open(dos_registers& r) {
     uint8_t access = mode & 3;
     if (name.device != dos_device::none)
         return give_device(name.device, access != open_mode::write, access != open_mode::read, r);
-    if (name.wildcard) {
-        dos_error e = on->check_parent(name);
-        return e != dos_ok ? e : dos_file_not_found;
-    }
+    if (name.wildcard)
+        return name_with_wildcard(*on, name, dos_file_not_found);
     open_file file;
     if (dos_error e = on->open(name, access, file); e != dos_ok)
         return e;
@@ -113,10 +108,8 @@ dos_error service_remove(dos_registers& r) {
     drive* on = nullptr;
     if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)
         return e;
-    if (name.wildcard) {
-        dos_error e = on->check_parent(name);
-        return e != dos_ok ? e : dos_file_not_found;
-    }
+    if (name.wildcard)
+        return name_with_wildcard(*on, name, dos_file_not_found);
     return on->remove(name);
 }
 

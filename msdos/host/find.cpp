@@ -63,10 +63,8 @@ dos_error service_find_first(dos_registers& r) {
     drive* on = nullptr;
     if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)
         return e;
-    if (name.wildcard) {
-        dos_error e = on->check_parent(name);
-        return e != dos_ok ? e : dos_no_more_files;
-    }
+    if (name.wildcard)
+        return name_with_wildcard(*on, name, dos_no_more_files);
     if (name.components.empty())
         return dos_file_not_found;
     found_file found;

@@ -9,6 +9,7 @@
 #include "host/errors.h"
 #include "host/host_dos.h"
 #include "host/piped_input.h"
+#include "host/posix_files.h"
 #include "host/times.h"
 
 namespace {
@@ -78,17 +79,8 @@ void drop_caches_of(const open_file& changed) {
 
 // Exactly `count` bytes at `at`, fewer only at the end of the file.
 dos_error read_at(int fd, int64_t at, char* bytes, size_t count, size_t& done) {
-    done = 0;
-    while (done < count) {
-        ssize_t n = pread(fd, bytes + done, count - done, static_cast<off_t>(at) + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && done == 0)
-            return last_host_error();
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    if (!pread_fully(fd, bytes, count, static_cast<off_t>(at), done) && done == 0)
+        return last_host_error();
     return dos_ok;
 }
 
@@ -175,18 +167,8 @@ dos_error write_at_offset(const open_file& file, const char* bytes, size_t count
             return is_disk_full(errno) ? dos_ok : last_host_error();
         return dos_ok;
     }
-    while (done < count) {
-        ssize_t n = write(file.fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (done > 0 || is_disk_full(errno)))
-            break;
-        if (n < 0)
-            return last_host_error();
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    if (!write_fully(file.fd, bytes, count, done) && done == 0 && !is_disk_full(errno))
+        return last_host_error();
     return dos_ok;
 }
 
@@ -285,18 +267,16 @@ dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done) 
         file->settled = file->settled && done == 0;
         return e;
     }
-    while (done < count) {
-        ssize_t n = read(file->fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && done == 0)
+    if (file->device) {
+        // The console gives a line, or what a device has, per request.
+        ssize_t n = read_some(file->fd, bytes, count);
+        if (n < 0)
             return last_host_error();
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-        if (file->device)
-            break; // the console gives a line, or what a device has, per request
+        done = static_cast<size_t>(n);
+        return dos_ok;
     }
+    if (!read_fully(file->fd, bytes, count, done) && done == 0)
+        return last_host_error();
     return dos_ok;
 }
 

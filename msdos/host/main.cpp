@@ -2,6 +2,7 @@
 #include <csignal>
 #include <string>
 
+#include "host/errors.h"
 #include "host/host_dos.h"
 #include "host/services.h"
 #include "host/start.h"

@@ -6,14 +6,6 @@
 
 namespace {
 
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool has_wildcard(const std::string& component) {
-    return component.find_first_of("*?") != std::string::npos;
-}
-
 bool has_control_character(const std::string& component) {
     return std::any_of(component.begin(), component.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -56,7 +48,7 @@ dos_error add_components(const std::string& path, bool cut, std::vector<std::str
     for (size_t i = 0; i < pieces.size(); ++i) {
         std::string& p = pieces[i];
         bool last = i + 1 == pieces.size();
-        if (has_control_character(p) || (has_wildcard(p) && !last))
+        if (has_control_character(p) || (has_wildcard(p.c_str()) && !last))
             return dos_path_not_found;
         if (p == ".")
             continue;
@@ -76,7 +68,7 @@ dos_error add_components(const std::string& path, bool cut, std::vector<std::str
                 return e;
         }
         components.push_back(p);
-        last_has_wildcard = last && has_wildcard(p);
+        last_has_wildcard = last && has_wildcard(p.c_str());
     }
     return dos_ok;
 }
@@ -96,10 +88,6 @@ dos_error device_named(const std::string& component, dos_device& device) {
 }
 
 } // namespace
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string upper_case(std::string text) {
     for (char& c : text)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos_error.h"
+#include "name_characters.h"
 
 // CON and NUL are devices in every folder and with any extension; the other reserved device
 // names are refused, so that no file is ever made under a device's name.
@@ -22,8 +23,7 @@ struct parsed_name {
     dos_device device = dos_device::none; // a device: `components` are of no use
 };
 
-// A character of a name in upper case, as MS-DOS makes it: only the ASCII letters change.
-char upper(char c);
+// A name in upper case, as MS-DOS makes it: only the ASCII letters change.
 std::string upper_case(std::string text);
 
 // Takes a name apart as MS-DOS does: an optional drive letter and colon, backslash or slash

@@ -38,15 +38,12 @@ dos_error make_copy(open_file& file) {
 // position must be; fewer only at the pipe's end.
 dos_error pull(open_file& file, char* bytes, size_t count, size_t& done) {
     done = 0;
-    ssize_t n;
-    do
-        n = read(file.fd, bytes, count);
-    while (n < 0 && errno == EINTR);
+    ssize_t n = read_some(file.fd, bytes, count);
     if (n < 0)
         return last_host_error();
     done = static_cast<size_t>(n);
     // Bytes that the copy lacks would put every later position out of step.
-    return write_all(file.copy, bytes, done) ? dos_ok : dos_general_failure;
+    return write_fully(file.copy, bytes, done) ? dos_ok : dos_general_failure;
 }
 
 // What the copy holds, and the program's position in it.
@@ -92,9 +89,7 @@ dos_error read_piped(open_file& file, char* bytes, size_t count, size_t& done) {
             return done > 0 ? dos_ok : e;
         size_t got = 0;
         if (position < length) {
-            ssize_t n = read(file.copy, bytes + done, count - done);
-            if (n < 0 && errno == EINTR)
-                continue;
+            ssize_t n = read_some(file.copy, bytes + done, count - done);
             if (n < 0)
                 return done > 0 ? dos_ok : last_host_error();
             got = static_cast<size_t>(n);

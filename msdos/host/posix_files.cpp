@@ -4,20 +4,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Calls `transfer(done)`, which moves bytes from `done` on, until `count` bytes have moved,
+// the file ends (0) or it fails.
+template <typename Transfer> bool transfer_fully(size_t count, size_t& done, Transfer transfer) {
+    done = 0;
+    while (done < count) {
+        ssize_t n = transfer(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A write that ends before `count` has no errno of its own.
+bool all_written(bool moved, size_t done, size_t count) {
+    if (moved && done < count) {
+        errno = ENOSPC;
+        return false;
+    }
+    return moved;
+}
+
+} // namespace
+
 bool is_folder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+ssize_t read_some(int fd, void* bytes, size_t count) {
+    ssize_t n;
+    do
+        n = read(fd, bytes, count);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool read_fully(int fd, void* bytes, size_t count, size_t& done) {
+    char* at = static_cast<char*>(bytes);
+    return transfer_fully(count, done,
+                          [&](size_t from) { return read(fd, at + from, count - from); });
+}
+
+bool pread_fully(int fd, void* bytes, size_t count, off_t offset, size_t& done) {
+    char* at = static_cast<char*>(bytes);
+    return transfer_fully(count, done, [&](size_t from) {
+        return pread(fd, at + from, count - from, offset + static_cast<off_t>(from));
+    });
+}
+
+bool write_fully(int fd, const void* bytes, size_t count, size_t& done) {
+    const char* at = static_cast<const char*>(bytes);
+    bool moved = transfer_fully(count, done,
+                                [&](size_t from) { return write(fd, at + from, count - from); });
+    return all_written(moved, done, count);
+}
+
+bool write_fully(int fd, const void* bytes, size_t count) {
+    size_t done = 0;
+    return write_fully(fd, bytes, count, done);
+}
+
+bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset) {
+    const char* at = static_cast<const char*>(bytes);
+    size_t done = 0;
+    bool moved = transfer_fully(count, done, [&](size_t from) {
+        return pwrite(fd, at + from, count - from, offset + static_cast<off_t>(from));
+    });
+    return all_written(moved, done, count);
 }

@@ -3,10 +3,20 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 // Whether `path` is a folder, or a symbolic link to one.
 bool is_folder(const std::string& path);
 
-// Writes all `count` bytes, going on after a partial write or an interrupted one; false when
-// the descriptor takes no more.
-bool write_all(int fd, const char* bytes, size_t count);
+// Transfers that go on after a partial or an interrupted one (EINTR). A false answer is the
+// descriptor's failure, errno saying why, with `done` the bytes moved before it.
+
+// One read, as much as the descriptor has at once; -1 on failure.
+ssize_t read_some(int fd, void* bytes, size_t count);
+// All `count` bytes, fewer only where the file ends.
+bool read_fully(int fd, void* bytes, size_t count, size_t& done);
+bool pread_fully(int fd, void* bytes, size_t count, off_t offset, size_t& done);
+// All `count` bytes; a descriptor that takes no more and says nothing fails with ENOSPC.
+bool write_fully(int fd, const void* bytes, size_t count, size_t& done);
+bool write_fully(int fd, const void* bytes, size_t count);
+bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data_segment.h"
+#include "host/errors.h"
 #include "host/fault_injection.h"
 #include "host/handles.h"
 #include "host/services.h"
@@ -55,12 +56,6 @@ void release_run() {
 }
 
 } // namespace
-
-void refuse_to_start(const std::string& problem) {
-    std::fprintf(stderr, "msdos: %s\n", problem.c_str());
-    std::fflush(stderr);
-    std::_Exit(2);
-}
 
 int run_program_once(int argc, const char* const* argv, const char* const* environment,
                      const int* standard) {

@@ -15,7 +15,3 @@
 // status that program_main returned.
 int run_program_once(int argc, const char* const* argv, const char* const* environment,
                      const int* standard = nullptr);
-
-// Stops the process before the program starts, naming the problem on one line of standard
-// error, with exit status 2.
-[[noreturn]] void refuse_to_start(const std::string& problem);

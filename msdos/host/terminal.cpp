@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/posix_files.h"
+
 namespace {
 
 // The terminal while it waits for a key, else -1; its settings before and during the wait.
@@ -93,10 +95,7 @@ int read_terminal_key(int fd) {
         return -1;
     }
     unsigned char key = 0;
-    ssize_t n;
-    do
-        n = read(fd, &key, 1);
-    while (n < 0 && errno == EINTR);
+    ssize_t n = read_some(fd, &key, 1);
     set_back();
     waiting_terminal = -1;
     return n == 1 ? key : -1;

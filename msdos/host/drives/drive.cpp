@@ -20,6 +20,11 @@ dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on) {
     return on != nullptr ? dos_ok : dos_path_not_found;
 }
 
+dos_error name_with_wildcard(drive& on, const parsed_name& name, dos_error nothing) {
+    dos_error e = on.check_parent(name);
+    return e != dos_ok ? e : nothing;
+}
+
 dos_error resolve_file_name(const char* dos_name, parsed_name& name, drive*& on) {
     if (dos_error e = resolve_name(dos_name, name, on); e != dos_ok)
         return e;

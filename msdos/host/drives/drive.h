@@ -55,6 +55,10 @@ dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on);
 // no file, and gives 5.
 dos_error resolve_file_name(const char* dos_name, parsed_name& name, drive*& on);
 
+// A name with a wildcard names no file. Gives `nothing`, the function's own answer for a name
+// that names nothing, where the directory the name would lie in exists; 3 where it does not.
+dos_error name_with_wildcard(drive& on, const parsed_name& name, dos_error nothing);
+
 // The disk image at `path` as a drive: its volume mounted, checked and locked for as long as
 // the drive lives. On failure gives nullptr and a one-line `reason`, the file untouched.
 std::shared_ptr<drive> mount_image_drive(const std::string& path, std::string& reason);

@@ -12,10 +12,6 @@ namespace {
 
 const char attribute_name[] = "user.DOSATTRIB";
 
-// The bits a file keeps; others (Samba's NT attributes among them) are not MS-DOS's.
-constexpr uint8_t kept_bits =
-    attribute::read_only | attribute::hidden | attribute::system | attribute::archive;
-
 // Samba may follow the text with a binary record, so only the leading "0x" and hexadecimal
 // digits count.
 bool stored_attributes(const std::string& path, uint8_t& attributes) {
@@ -66,8 +62,9 @@ dos_error read_attributes(const std::string& path, uint8_t& attributes) {
         return last_host_error();
     bool folder = S_ISDIR(st.st_mode);
     uint8_t stored = 0;
+    // Samba's NT attributes, and any other bits MS-DOS does not define, are not kept.
     if (stored_attributes(path, stored))
-        attributes = stored & kept_bits;
+        attributes = stored & attribute::settable;
     else
         attributes = folder ? 0 : attribute::archive;
     if ((st.st_mode & S_IWUSR) == 0)
@@ -81,7 +78,7 @@ dos_error write_attributes(const std::string& path, uint8_t attributes) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return last_host_error();
-    uint8_t stored = attributes & kept_bits;
+    uint8_t stored = attributes & attribute::settable;
     if (S_ISDIR(st.st_mode))
         stored |= attribute::directory;
     bool read_only = (stored & attribute::read_only) != 0;

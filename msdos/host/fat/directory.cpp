@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "name_characters.h"
+
 namespace fat {
 
 namespace {
@@ -13,10 +15,6 @@ uint16_t word_at(const uint8_t* p) {
 void put_word(uint8_t* p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value);
     p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint8_t upper(uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
 }
 
 bool allowed_in_name(uint8_t c) {
@@ -36,7 +34,7 @@ bool put_part(const std::string& part, size_t room, bool wildcards, uint8_t* out
         }
         if (n == room || !(allowed_in_name(c) || (wildcards && c == '?')))
             return false;
-        out[n++] = upper(c);
+        out[n++] = static_cast<uint8_t>(upper(ch));
     }
     return true;
 }
@@ -105,7 +103,8 @@ std::string text_of_entry_name(const uint8_t (&name)[11]) {
 
 bool name_matches(const uint8_t (&pattern)[11], const uint8_t (&name)[11]) {
     for (int i = 0; i < 11; ++i) {
-        if (pattern[i] != '?' && upper(pattern[i]) != upper(name[i]))
+        if (pattern[i] != '?' &&
+            upper(static_cast<char>(pattern[i])) != upper(static_cast<char>(name[i])))
             return false;
     }
     return true;

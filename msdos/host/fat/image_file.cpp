@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/posix_files.h"
+
 namespace fat {
 
 std::unique_ptr<image_file> image_file::open(const std::string& path, std::string& reason) {
@@ -42,41 +44,15 @@ image_file::~image_file() {
     ::close(fd_);
 }
 
-namespace {
-
-// All `count` bytes at `offset` through pread or pwrite, going on after a partial or an
-// interrupted transfer; false when the file gives or takes no more.
-template <typename Bytes, typename Transfer>
-bool transfer_all(uint64_t offset, Bytes* at, size_t count, Transfer transfer) {
-    while (count > 0) {
-        ssize_t n = transfer(at, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        offset += static_cast<uint64_t>(n);
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 bool image_file::read_at(uint64_t offset, void* bytes, size_t count) const {
-    if (!inside(offset, count))
-        return false;
-    return transfer_all(
-        offset, static_cast<char*>(bytes), count,
-        [this](char* at, size_t n, off_t where) { return pread(fd_, at, n, where); });
+    size_t done = 0;
+    return inside(offset, count) &&
+           pread_fully(fd_, bytes, count, static_cast<off_t>(offset), done) && done == count;
 }
 
 bool image_file::write_at(uint64_t offset, const void* bytes, size_t count) {
-    if (read_only_ || !inside(offset, count))
-        return false;
-    return transfer_all(
-        offset, static_cast<const char*>(bytes), count,
-        [this](const char* at, size_t n, off_t where) { return pwrite(fd_, at, n, where); });
+    return !read_only_ && inside(offset, count) &&
+           pwrite_fully(fd_, bytes, count, static_cast<off_t>(offset));
 }
 
 } // namespace fat

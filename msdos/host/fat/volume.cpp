@@ -223,7 +223,8 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
         std::memcpy(entry.name, name, sizeof name);
     }
     dos_file_time now = v.clock();
-    entry.attributes = static_cast<uint8_t>((attributes & 0x27) | attribute::archive);
+    entry.attributes =
+        static_cast<uint8_t>((attributes & attribute::settable) | attribute::archive);
     entry.time = now.time;
     entry.date = now.date;
     entry.first_cluster = 0;
@@ -301,7 +302,8 @@ dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
     constexpr uint8_t kind = attribute::directory | attribute::volume;
     if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))
         return dos_access_denied;
-    entry.attributes = static_cast<uint8_t>((attributes & 0x27) | (entry.attributes & kind));
+    entry.attributes =
+        static_cast<uint8_t>((attributes & attribute::settable) | (entry.attributes & kind));
     if (auto node = v.open_node(place); node != nullptr)
         node->entry.attributes = entry.attributes;
     return write_entry(*v.sectors, place, entry);

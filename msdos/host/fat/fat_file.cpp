@@ -176,7 +176,7 @@ dos_error file::read(uint8_t* bytes, size_t count, size_t& done) {
 
 dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
     done = 0;
-    if (!writable_ || volume_->image->read_only())
+    if (!writable_ || volume_->sectors->read_only())
         return dos_access_denied;
     file_node& node = *node_;
     const volume_parameters& p = volume_->parameters;
@@ -214,7 +214,7 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
 }
 
 dos_error file::set_stamp(dos_file_time stamp) {
-    if (volume_->image->read_only())
+    if (volume_->sectors->read_only())
         return dos_access_denied;
     node_->entry.time = stamp.time;
     node_->entry.date = stamp.date;

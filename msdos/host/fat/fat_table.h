@@ -24,9 +24,7 @@ class fat_table {
     uint32_t entry(uint32_t cluster) const;
     void set_entry(uint32_t cluster, uint32_t value);
     uint32_t end_of_chain() const { return volume_.fat_bits == 12 ? 0xFFF : 0xFFFF; }
-    bool is_data_cluster(uint32_t cluster) const {
-        return cluster >= 2 && cluster <= volume_.last_cluster();
-    }
+    bool is_data_cluster(uint32_t cluster) const { return volume_.is_data_cluster(cluster); }
 
     // The clusters of the chain that starts at `first`. A cluster out of range, a free, bad or
     // reserved entry inside the chain, or a chain longer than the volume (a loop) is damage:

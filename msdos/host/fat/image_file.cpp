@@ -1,5 +1,6 @@
 #include "fat/image_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,23 +37,28 @@ std::unique_ptr<image_file> image_file::open(const std::string& path, std::strin
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<image_file>(
-        new image_file(fd, read_only, static_cast<uint64_t>(st.st_size)));
+    uint64_t sectors = static_cast<uint64_t>(st.st_size) / sector_bytes;
+    return std::unique_ptr<image_file>(new image_file(
+        fd, !read_only, static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX))));
 }
 
 image_file::~image_file() {
     ::close(fd_);
 }
 
-bool image_file::read_at(uint64_t offset, void* bytes, size_t count) const {
+bool image_file::read(uint32_t first, uint32_t count, uint8_t* bytes) {
+    size_t wanted = size_t{count} * sector_bytes;
     size_t done = 0;
-    return inside(offset, count) &&
-           pread_fully(fd_, bytes, count, static_cast<off_t>(offset), done) && done == count;
+    return inside(first, count) &&
+           pread_fully(fd_, bytes, wanted, static_cast<off_t>(uint64_t{first} * sector_bytes),
+                       done) &&
+           done == wanted;
 }
 
-bool image_file::write_at(uint64_t offset, const void* bytes, size_t count) {
-    return !read_only_ && inside(offset, count) &&
-           pwrite_fully(fd_, bytes, count, static_cast<off_t>(offset));
+bool image_file::write(uint32_t first, uint32_t count, const uint8_t* bytes) {
+    return writable_ && inside(first, count) &&
+           pwrite_fully(fd_, bytes, size_t{count} * sector_bytes,
+                        static_cast<off_t>(uint64_t{first} * sector_bytes));
 }
 
 } // namespace fat

@@ -1,6 +1,8 @@
-// The image file behind a mounted volume: opened for writing when the host allows it, else
-// read-only (a write-protected disk), and locked for as long as it is mounted so that two runs
-// never change one image at the same time.
+// A raw disk image file as a sector device: its sectors of 512 bytes one after another, as a
+// disk holds them (a partial sector at the end is not one). Opened for writing when the host
+// allows it, else read-only (a write-protected disk), and locked for as long as it is open so
+// that two runs never change one image at the same time. It is written in place and never
+// changes size.
 #pragma once
 
 #include <cstddef>
@@ -8,33 +10,33 @@
 #include <memory>
 #include <string>
 
+#include "fat/sector_device.h"
+
 namespace fat {
 
-class image_file {
+class image_file final : public sector_device {
   public:
+    static constexpr uint32_t sector_bytes = 512;
+
     // Opens and locks the regular file at `path`; on failure gives nullptr and a one-line
     // `reason`.
     static std::unique_ptr<image_file> open(const std::string& path, std::string& reason);
-    ~image_file();
+    ~image_file() override;
     image_file(const image_file&) = delete;
     image_file& operator=(const image_file&) = delete;
 
-    bool read_only() const { return read_only_; }
-    uint64_t size() const { return size_; }
-    // Exactly `count` bytes at `offset`, which lie wholly inside the file; false otherwise or
-    // when the host fails.
-    bool read_at(uint64_t offset, void* bytes, size_t count) const;
-    bool write_at(uint64_t offset, const void* bytes, size_t count);
+    uint32_t sector_size() const override { return sector_bytes; }
+    uint32_t sector_count() const override { return sector_count_; }
+    bool writable() const override { return writable_; }
+    bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
+    bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
 
   private:
-    image_file(int fd, bool read_only, uint64_t size)
-        : fd_(fd), read_only_(read_only), size_(size) {}
-    bool inside(uint64_t offset, size_t count) const {
-        return offset <= size_ && count <= size_ - offset;
-    }
+    image_file(int fd, bool writable, uint32_t sector_count)
+        : fd_(fd), writable_(writable), sector_count_(sector_count) {}
     int fd_;
-    bool read_only_;
-    uint64_t size_;
+    bool writable_;
+    uint32_t sector_count_;
 };
 
 } // namespace fat

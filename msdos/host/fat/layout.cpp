@@ -1,7 +1,9 @@
 #include "fat/layout.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "fat/geometry.h"
 #include "fat/rainbow_layout.h"
 
 namespace fat {
@@ -9,7 +11,6 @@ namespace fat {
 namespace {
 
 constexpr size_t boot_sector_size = 512;
-constexpr uint32_t disk_sector_size = 512; // the unit of an MBR's partition entries
 
 uint32_t long_at(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -17,6 +18,10 @@ uint32_t long_at(const uint8_t* p) {
 
 bool power_of_two(uint32_t n) {
     return n != 0 && (n & (n - 1)) == 0;
+}
+
+bool usable_sector_size(uint32_t n) {
+    return power_of_two(n) && n >= 128 && n <= 4096;
 }
 
 bool starts_with_jump(const uint8_t* sector) {
@@ -27,93 +32,115 @@ bool starts_with_jump(const uint8_t* sector) {
 // does not, nor do most other files.
 bool has_parameter_block(const uint8_t* sector) {
     stated_parameters p = parameters_of_boot_sector(sector);
-    return starts_with_jump(sector) && power_of_two(p.bytes_per_sector) &&
-           p.bytes_per_sector >= 128 && p.bytes_per_sector <= 4096 &&
+    return starts_with_jump(sector) && usable_sector_size(p.bytes_per_sector) &&
            power_of_two(p.sectors_per_cluster) && p.reserved_sectors != 0 && p.fat_count != 0;
 }
 
-// The volume whose boot sector is at `base`, in at most `limit` bytes from there. `strict`
-// wants a usable parameter block; without it, any boot sector is taken, so that the checks
-// of its parameters can say what is wrong with it.
-bool volume_at(const image_file& image, uint64_t base, uint64_t limit, bool strict,
-               volume_location& found) {
+// The volume whose boot sector is the disk's sector `first`, in at most `count` of the disk's
+// sectors from there. `strict` wants a usable parameter block; without it, any boot sector is
+// taken, so that the checks of its parameters can say what is wrong with it.
+layout_match volume_at(sector_device& disk, uint32_t first, uint32_t count, bool strict) {
     uint8_t sector[boot_sector_size];
-    if (!image.read_at(base, sector, sizeof sector))
-        return false;
-    if (strict ? !has_parameter_block(sector) : !starts_with_jump(sector))
-        return false;
-    found.parameters = parameters_of_boot_sector(sector);
-    uint32_t size = found.parameters.bytes_per_sector;
-    if (!power_of_two(size) || size < 128 || size > 4096)
-        size = boot_sector_size;
-    uint64_t sectors = limit / size;
-    found.sectors = std::make_unique<linear_geometry>(
-        base, size, static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)));
-    return true;
+    if (!read_boot_sector(disk, first, sector) ||
+        (strict ? !has_parameter_block(sector) : !starts_with_jump(sector)))
+        return layout_match{};
+    stated_parameters stated = parameters_of_boot_sector(sector);
+    uint32_t size = stated.bytes_per_sector;
+    if (!usable_sector_size(size))
+        size = disk.sector_size();
+    if (size % disk.sector_size() != 0)
+        return layout_match::refused("the sector size " + std::to_string(size) +
+                                     " is not a whole number of the disk's sectors of " +
+                                     std::to_string(disk.sector_size()) + " bytes");
+    uint32_t group = size / disk.sector_size();
+    return layout_match::found(std::make_unique<linear_geometry>(disk, first, count / group, size),
+                               stated);
+}
+
+layout_match parameter_block_volume(sector_device& disk) {
+    return volume_at(disk, 0, disk.sector_count(), true);
+}
+
+layout_match damaged_parameter_block_volume(sector_device& disk) {
+    return volume_at(disk, 0, disk.sector_count(), false);
 }
 
 bool is_fat_partition_type(uint8_t type) {
     return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E;
 }
 
-// The first FAT partition of an MBR; false with `reason` when there is a table but no usable
-// FAT partition in it, and with `reason` empty when the sector holds no partition table.
-bool partition_volume(const image_file& image, const uint8_t* first, volume_location& found,
-                      std::string& reason) {
-    reason.clear();
-    if (first[510] != 0x55 || first[511] != 0xAA)
-        return false;
+// The first FAT partition of an MBR, whose entries count the disk's sectors. A boot sector
+// ends with the same mark as an MBR: one that begins with a jump and holds no FAT partition is
+// left to the probe of damaged parameter blocks.
+layout_match partition_volume(sector_device& disk) {
+    uint8_t first[boot_sector_size];
+    if (!read_boot_sector(disk, 0, first) || first[510] != 0x55 || first[511] != 0xAA)
+        return layout_match{};
     for (int i = 0; i < 4; ++i) {
         const uint8_t* entry = first + 0x1BE + 16 * i;
         if (!is_fat_partition_type(entry[4]))
             continue;
-        uint64_t start = uint64_t{long_at(entry + 8)} * disk_sector_size;
-        uint64_t length = uint64_t{long_at(entry + 12)} * disk_sector_size;
-        if (start == 0 || start >= image.size()) {
-            reason = "the first FAT partition lies outside the image file";
-            return false;
-        }
-        if (!volume_at(image, start, std::min(length, image.size() - start), false, found)) {
-            reason = "the first FAT partition holds no boot sector";
-            return false;
-        }
-        return true;
+        uint32_t start = long_at(entry + 8);
+        uint32_t length = long_at(entry + 12);
+        if (start == 0 || start >= disk.sector_count())
+            return layout_match::refused("the first FAT partition lies outside the image file");
+        layout_match found =
+            volume_at(disk, start, std::min(length, disk.sector_count() - start), false);
+        if (found.outcome == layout_outcome::not_this_kind)
+            return layout_match::refused("the first FAT partition holds no boot sector");
+        return found;
     }
-    reason = "no FAT volume: the partition table holds no FAT12 or FAT16 partition";
-    return false;
+    if (starts_with_jump(first))
+        return layout_match{};
+    return layout_match::refused(
+        "no FAT volume: the partition table holds no FAT12 or FAT16 partition");
 }
 
 } // namespace
 
-bool find_volume(const image_file& image, volume_location& found, std::string& reason) {
+layout_match layout_match::found(std::unique_ptr<sector_device> geometry,
+                                 const stated_parameters& p) {
+    layout_match match;
+    match.outcome = layout_outcome::found;
+    match.volume.geometry = std::move(geometry);
+    match.volume.parameters = p;
+    return match;
+}
+
+layout_match layout_match::refused(std::string reason) {
+    layout_match match;
+    match.outcome = layout_outcome::refused;
+    match.reason = std::move(reason);
+    return match;
+}
+
+bool read_boot_sector(sector_device& disk, uint32_t first, uint8_t (&bytes)[512]) {
+    uint32_t size = disk.sector_size();
+    uint32_t count = (boot_sector_size + size - 1) / size;
+    if (first >= disk.sector_count() || disk.sector_count() - first < count)
+        return false;
+    std::vector<uint8_t> sectors(size_t{count} * size);
+    if (!disk.read(first, count, sectors.data()))
+        return false;
+    std::copy_n(sectors.begin(), boot_sector_size, bytes);
+    return true;
+}
+
+layout_match find_volume(sector_device& disk) {
     uint8_t first[boot_sector_size];
-    if (!image.read_at(0, first, sizeof first)) {
-        reason = "the file is too small to be a disk image";
-        return false;
-    }
-    if (volume_at(image, 0, image.size(), true, found))
-        return true;
-    if (partition_volume(image, first, found, reason))
-        return true;
-    std::string partition_reason = reason;
-    // A Rainbow's loader may begin with a jump too: its layout is tried before a broken
+    if (!read_boot_sector(disk, 0, first))
+        return layout_match::refused("the file is too small to be a disk image");
+    // A Rainbow's loader may begin with a jump too: its layout is tried before a damaged
     // parameter block is taken for what it states.
-    switch (find_rainbow_volume(image, found, reason)) {
-    case rainbow_match::found:
-        return true;
-    case rainbow_match::refused:
-        return false;
-    case rainbow_match::not_rainbow:
-        break;
+    using probe = layout_match (*)(sector_device&);
+    for (probe layout : {parameter_block_volume, partition_volume, rainbow_volume,
+                         damaged_parameter_block_volume}) {
+        layout_match match = layout(disk);
+        if (match.outcome != layout_outcome::not_this_kind)
+            return match;
     }
-    if (starts_with_jump(first) && volume_at(image, 0, image.size(), false, found))
-        return true;
-    if (!partition_reason.empty())
-        reason = partition_reason;
-    if (reason.empty())
-        reason = "no FAT volume: the file begins with neither a boot sector nor a partition "
-                 "table";
-    return false;
+    return layout_match::refused(
+        "no FAT volume: the file begins with neither a boot sector nor a partition table");
 }
 
 } // namespace fat

@@ -7,47 +7,45 @@
 #include <vector>
 
 #include "dos_error.h"
-#include "fat/geometry.h"
-#include "fat/image_file.h"
+#include "fat/sector_device.h"
 
 namespace fat {
 
 class sector_io {
   public:
     // Sectors below `first_writable` are read-only; `total` sectors belong to the volume.
-    sector_io(image_file& image, const geometry& where, uint32_t first_writable, uint32_t total)
-        : image_(image), where_(where), first_writable_(first_writable), total_(total) {}
+    sector_io(sector_device& geometry, uint32_t first_writable, uint32_t total)
+        : geometry_(geometry), first_writable_(first_writable), total_(total) {}
 
-    uint32_t sector_size() const { return where_.sector_size(); }
-    bool read_only() const { return image_.read_only(); }
+    uint32_t sector_size() const { return geometry_.sector_size(); }
+    bool read_only() const { return !geometry_.writable(); }
     // `count` sectors from `first`, into or out of `count` * sector_size() bytes. A sector
     // outside the volume or a failing host gives general failure; any write to a read-only
-    // image gives access denied.
-    dos_error read(uint32_t first, uint32_t count, uint8_t* bytes) const;
+    // disk gives access denied.
+    dos_error read(uint32_t first, uint32_t count, uint8_t* bytes);
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
 
     // As MS-DOS's disk buffers do, reads that run on in sequence are served from a window of
-    // the sectors ahead, read at once; every write goes through to the image and into the
-    // window, so that it always holds what the image does.
+    // the sectors ahead, read at once; every write goes through to the disk and into the
+    // window, so that it always holds what the disk does.
     static constexpr uint32_t window_bytes = 32768;
 
   private:
     bool inside(uint32_t first, uint32_t count) const {
-        return first <= total_ && count <= total_ - first;
+        return first <= total_ && count <= total_ - first &&
+               first + count <= geometry_.sector_count();
     }
-    bool transfer_in(uint32_t first, uint32_t count, uint8_t* bytes) const;
     bool window_holds(uint32_t first, uint32_t count) const {
         return first >= window_first_ && count <= window_count_ &&
                first - window_first_ <= window_count_ - count;
     }
-    image_file& image_;
-    const geometry& where_;
+    sector_device& geometry_;
     uint32_t first_writable_;
     uint32_t total_;
-    mutable std::vector<uint8_t> window_; // made on the first read in sequence
-    mutable uint32_t window_first_ = 0;
-    mutable uint32_t window_count_ = 0;
-    mutable uint32_t next_ = UINT32_MAX; // the sector after the last read
+    std::vector<uint8_t> window_; // made on the first read in sequence
+    uint32_t window_first_ = 0;
+    uint32_t window_count_ = 0;
+    uint32_t next_ = UINT32_MAX; // the sector after the last read
 };
 
 } // namespace fat

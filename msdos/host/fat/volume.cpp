@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fat/disk.h"
 #include "fat/layout.h"
 #include "fat/volume_state.h"
 
@@ -119,17 +120,20 @@ bool attributes_match(uint8_t wanted, uint8_t has) {
 std::unique_ptr<volume> volume::mount(const std::string& path, std::function<dos_file_time()> clock,
                                       std::string& reason) {
     auto v = std::make_shared<volume_state>();
-    v->image = image_file::open(path, reason);
-    if (v->image == nullptr)
+    v->disk = open_disk(path, reason);
+    if (v->disk == nullptr)
         return nullptr;
-    volume_location location;
-    if (!find_volume(*v->image, location, reason))
+    layout_match match = find_volume(*v->disk);
+    if (match.outcome != layout_outcome::found) {
+        reason = match.reason;
         return nullptr;
-    v->where = std::move(location.sectors);
-    if (!check_parameters(location.parameters, v->where->sector_count(), v->parameters, reason))
+    }
+    v->geometry = std::move(match.volume.geometry);
+    if (!check_parameters(match.volume.parameters, v->geometry->sector_count(), v->parameters,
+                          reason))
         return nullptr;
     const volume_parameters& p = v->parameters;
-    v->sectors = std::make_unique<sector_io>(*v->image, *v->where, p.fat_start, p.total_sectors);
+    v->sectors = std::make_unique<sector_io>(*v->geometry, p.fat_start, p.total_sectors);
     v->table = std::make_unique<fat_table>(*v->sectors, p);
     if (v->table->load() != dos_ok) {
         reason = "cannot read the FAT";
@@ -148,7 +152,7 @@ std::unique_ptr<volume> volume::mount(const std::string& path, std::function<dos
 volume::~volume() = default;
 
 bool volume::read_only() const {
-    return state_->image->read_only();
+    return state_->sectors->read_only();
 }
 
 uint32_t volume::free_clusters() const {

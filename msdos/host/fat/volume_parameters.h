@@ -40,7 +40,14 @@ struct volume_parameters {
     uint8_t media;
 
     uint32_t last_cluster() const { return cluster_count + 1; }
+    bool is_data_cluster(uint32_t cluster) const {
+        return cluster >= 2 && cluster <= last_cluster();
+    }
+    // The first sector of a data cluster. Any other number gives the sector just past the
+    // volume, which no read or write reaches, nor do the sectors after it.
     uint32_t first_sector_of(uint32_t cluster) const {
+        if (!is_data_cluster(cluster))
+            return total_sectors;
         return data_start + (cluster - 2) * sectors_per_cluster;
     }
 };

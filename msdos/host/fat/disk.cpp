@@ -1,0 +1,11 @@
+#include "fat/disk.h"
+
+#include "fat/image_file.h"
+
+namespace fat {
+
+std::unique_ptr<sector_device> open_disk(const std::string& path, std::string& reason) {
+    return image_file::open(path, reason);
+}
+
+} // namespace fat

@@ -1,0 +1,16 @@
+// The disk behind an image drive: the kind of sector device that its file is. Each kind joins
+// here, and the file system above it does not change.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "fat/sector_device.h"
+
+namespace fat {
+
+// The disk that the file at `path` holds, opened and locked; on failure nullptr and a one-line
+// `reason`, the file untouched.
+std::unique_ptr<sector_device> open_disk(const std::string& path, std::string& reason);
+
+} // namespace fat

@@ -1,0 +1,30 @@
+// What the file system stands on: a device of whole sectors, numbered from 0, read and written
+// a run of sectors at a time. Each kind of disk (an image file, a container read through a
+// library) is one kind of device; a volume's view of a disk (a partition, an interleave) is
+// one too, so the file system code never asks which it has.
+#pragma once
+
+#include <cstdint>
+
+namespace fat {
+
+class sector_device {
+  public:
+    virtual ~sector_device() = default;
+    virtual uint32_t sector_size() const = 0;
+    virtual uint32_t sector_count() const = 0;
+    // False for a write-protected disk: every write fails.
+    virtual bool writable() const = 0;
+    // `count` sectors from `first`, into or out of `count` * sector_size() bytes. False when a
+    // sector lies at or past sector_count(), for a write that the device does not take, or when
+    // the host fails.
+    virtual bool read(uint32_t first, uint32_t count, uint8_t* bytes) = 0;
+    virtual bool write(uint32_t first, uint32_t count, const uint8_t* bytes) = 0;
+
+  protected:
+    bool inside(uint32_t first, uint32_t count) const {
+        return first <= sector_count() && count <= sector_count() - first;
+    }
+};
+
+} // namespace fat

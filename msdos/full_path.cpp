@@ -45,16 +45,19 @@ bool is_dots(const char* from, size_t count, size_t dots) {
     return true;
 }
 
-// The path so far, from "A:\" on; `leads_nowhere` once a component took it out of the drive.
+// The path so far, from "A:\" on; `leads_nowhere` once a component took it out of the drive,
+// `too_long` once it outgrew the room. Either ends the path.
 struct path_writer {
     full_path& path;
     size_t length;
     bool leads_nowhere;
+    bool too_long;
 
     bool at_root() const { return length == 3; }
+    bool ended() const { return leads_nowhere || too_long; }
     void add(char c) {
         if (length + 1 >= full_path_room)
-            leads_nowhere = true;
+            too_long = true;
         else
             path.text[length++] = c;
     }
@@ -77,7 +80,7 @@ struct path_writer {
 };
 
 void apply(path_writer& out, const char* text) {
-    while (*text != '\0' && !out.leads_nowhere) {
+    while (*text != '\0' && !out.ended()) {
         if (is_separator(*text)) {
             ++text;
             continue;
@@ -124,7 +127,7 @@ dos_error qualify_name(const char* name, full_path& path) {
     if (name[0] != '\0' && name[1] == ':') {
         char letter = upper(name[0]);
         if (letter < 'A' || letter > 'Z') {
-            path.text[0] = '\0';
+            path = full_path{};
             return dos_ok;
         }
         drive = static_cast<uint8_t>(letter - 'A');
@@ -132,7 +135,7 @@ dos_error qualify_name(const char* name, full_path& path) {
     } else {
         drive = dos_get_current_drive();
     }
-    path_writer out{path, 0, false};
+    path_writer out{path, 0, false, false};
     out.add(static_cast<char>('A' + drive));
     out.add(':');
     out.add('\\');
@@ -140,19 +143,20 @@ dos_error qualify_name(const char* name, full_path& path) {
         dos_result got =
             dos_get_current_directory(static_cast<uint8_t>(drive + 1), current_directory);
         if (!got.ok()) {
-            path.text[0] = '\0';
+            path = full_path{};
             return got.error;
         }
         current_directory.bytes[current_directory.size - 1] = '\0';
         apply(out, current_directory.bytes);
     }
     apply(out, rest);
-    path.text[out.leads_nowhere ? 0 : out.length] = '\0';
+    path.text[out.ended() ? 0 : out.length] = '\0';
+    path.too_long = out.too_long;
     return dos_ok;
 }
 
-dos_error same_file(const char* a, const char* b, bool& same) {
-    same = false;
+dos_error same_file(const char* a, const char* b, sameness& answer) {
+    answer = sameness::different;
     component last_a = plain_last_component(a);
     component last_b = plain_last_component(b);
     if (last_a.length > 0 && last_b.length > 0 && !same_text(last_a.text, last_b.text))
@@ -161,6 +165,9 @@ dos_error same_file(const char* a, const char* b, bool& same) {
         return e;
     if (dos_error e = qualify_name(b, full_b); e != dos_ok)
         return e;
-    same = full_a.text[0] != '\0' && same_text(full_a.text, full_b.text);
+    if (full_a.too_long || full_b.too_long)
+        answer = sameness::cannot_tell;
+    else if (full_a.text[0] != '\0' && same_text(full_a.text, full_b.text))
+        answer = sameness::same;
     return dos_ok;
 }

@@ -13,13 +13,18 @@
 constexpr size_t full_path_room = 256;
 
 struct full_path {
-    char text[full_path_room]; // empty when the name leads to no file
+    char text[full_path_room]; // empty when the name leads to no file or does not fit
+    bool too_long;             // the full path does not fit: where the name leads is unknown
 };
 
 // The full path of `name`. A name that leads to no file (a ".." above the root, a component
-// without a name, more than fits) gives an empty path; a refusal of function 47h is the error.
+// without a name) gives an empty path, and so does one whose full path, or a step on the way
+// to it, does not fit; a refusal of function 47h is the error.
 dos_error qualify_name(const char* name, full_path& path);
 
+enum class sameness { different, same, cannot_tell };
+
 // Whether `a` and `b` lead to the same file. Names whose last components differ cannot, and
-// are told apart without a call; only the others are qualified.
-dos_error same_file(const char* a, const char* b, bool& same);
+// are told apart without a call; only the others are qualified. A name too long to qualify
+// cannot be told from the other.
+dos_error same_file(const char* a, const char* b, sameness& answer);

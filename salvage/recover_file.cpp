@@ -49,17 +49,20 @@ bool get_lost_file_status(recovery& r) {
 
 // 2. Whether the temp file is the lost file itself, as `zora0000.000` is on drive A: opening
 // it as the temp file and creating it as the lost file would empty it. Reported when it is,
-// or when it cannot be told; either way the lost file is left alone.
+// or when it cannot be told (a name too long to follow, a refused call); either way the lost
+// file is left alone.
 bool is_its_own_temp_file(const recovery& r) {
-    bool same = false;
-    dos_error error = same_file(r.lost_file, r.temp_path, same);
+    sameness answer = sameness::different;
+    dos_error error = same_file(r.lost_file, r.temp_path, answer);
     if (error != dos_ok) {
         report_system_error(r.lost_file, error);
         return true;
     }
-    if (same)
+    if (answer == sameness::same)
         report(r.lost_file, "is its own temp file");
-    return same;
+    else if (answer == sameness::cannot_tell)
+        report(r.lost_file, "name too long to tell from its temp file");
+    return answer != sameness::different;
 }
 
 // 3. The temp file opened for reading, as binary data.

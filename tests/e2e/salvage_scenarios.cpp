@@ -980,6 +980,20 @@ std::vector<scenario> its_own_temp_file() {
             .expected_files = {file("zora0000.000", letter)},
         },
         {
+            // 29 folders down and as many back up lead to zora0000.000 again; a name whose
+            // full path outgrows what salvage can follow may be its own temp file, so both
+            // are left alone. DOSBox takes no command line this long.
+            .name = "name_too_long_to_follow_may_be_its_own_temp_file",
+            .arguments = {repeated("DDDDDDDD\\", 29) + repeated("..\\", 29) + "zora0000.000"},
+            .drives = "A",
+            .current_drive = 'A',
+            .before = {file("zora0000.000", letter)},
+            .expected_error = repeated("DDDDDDDD\\", 29) + repeated("..\\", 29) +
+                              "zora0000.000: name too long to tell from its temp file\r\n",
+            .expected_files = {file("zora0000.000", letter)},
+            .in_dosbox = false,
+        },
+        {
             .name = "same_name_in_another_folder_than_the_temp_directory_is_recovered",
             .arguments = {"zora0000.000"},
             .environment = {{"TMP", "A:\\TMP"}},

@@ -49,15 +49,37 @@ TEST_F(full_paths, current_directory_of_an_unmapped_drive_is_an_invalid_drive) {
     EXPECT_EQ(qualify_name("B:NOTES.TXT", path), dos_invalid_drive);
 }
 
+// 29 folders down and back up: the full path comes back short, but not on the way.
+std::string down_and_up(int levels, const std::string& name) {
+    std::string path;
+    for (int i = 0; i < levels; ++i)
+        path += "DDDDDDDD\\";
+    for (int i = 0; i < levels; ++i)
+        path += "..\\";
+    return path + name;
+}
+
+TEST_F(full_paths, a_name_whose_way_does_not_fit_is_too_long) {
+    full_path path{};
+    ASSERT_EQ(qualify_name(down_and_up(29, "notes.txt").c_str(), path), dos_ok);
+    EXPECT_EQ(std::string(path.text), "");
+    EXPECT_TRUE(path.too_long);
+    ASSERT_EQ(qualify_name(down_and_up(20, "notes.txt").c_str(), path), dos_ok);
+    EXPECT_EQ(std::string(path.text), "C:\\NOTES.TXT");
+    EXPECT_FALSE(path.too_long);
+}
+
 TEST_F(full_paths, same_file_tells_names_apart_by_their_full_paths) {
     settings().current_directory = "\\TMP";
-    bool same = false;
-    ASSERT_EQ(same_file("zora0000.000", "C:\\TMP\\ZORA0000.000", same), dos_ok);
-    EXPECT_TRUE(same);
-    ASSERT_EQ(same_file("..\\zora0000.000", "C:\\TMP\\ZORA0000.000", same), dos_ok);
-    EXPECT_FALSE(same);
-    ASSERT_EQ(same_file("A:zora0000.000", "C:zora0000.000", same), dos_ok);
-    EXPECT_FALSE(same);
+    sameness answer = sameness::different;
+    ASSERT_EQ(same_file("zora0000.000", "C:\\TMP\\ZORA0000.000", answer), dos_ok);
+    EXPECT_EQ(answer, sameness::same);
+    ASSERT_EQ(same_file("..\\zora0000.000", "C:\\TMP\\ZORA0000.000", answer), dos_ok);
+    EXPECT_EQ(answer, sameness::different);
+    ASSERT_EQ(same_file("A:zora0000.000", "C:zora0000.000", answer), dos_ok);
+    EXPECT_EQ(answer, sameness::different);
+    ASSERT_EQ(same_file(down_and_up(29, "zora0000.000").c_str(), "C:zora0000.000", answer), dos_ok);
+    EXPECT_EQ(answer, sameness::cannot_tell);
 }
 
 } // namespace

@@ -23,9 +23,12 @@ need_packages() {
     apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# LibDsk (libdsk4-dev) reads and writes the disk image containers (ImageDisk, TeleDisk and
+# others) that image drives mount.
 build_packages=(cmake:cmake g++:g++ ninja:ninja-build
-                /usr/include/gtest/gtest.h:libgtest-dev)
-# The tools that make and judge the disk images of the FAT tests.
-image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools)
+                /usr/include/gtest/gtest.h:libgtest-dev /usr/include/libdsk.h:libdsk4-dev)
+# The tools that make and judge the disk images of the FAT tests; dsktrans turns raw images into
+# containers and back.
+image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools dsktrans:libdsk-utils)
 # The tools that build and check the Debian package (tools/package).
 package_packages=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)

@@ -47,6 +47,26 @@ const current_place places[] = {
 
 std::vector<std::string> fixture;
 
+// What a name resolves to on a folder drive; a device names no host entry at all.
+struct resolved_name : host_name {
+    dos_device device = dos_device::none;
+};
+
+// parse_name, then the folder drive's own look-up from the drive's root.
+dos_error resolve_host_name(const char* dos_name, resolved_name& found) {
+    found = resolved_name{};
+    parsed_name name;
+    if (dos_error e = parse_name(dos_name, name); e != dos_ok)
+        return e;
+    found.drive = name.drive;
+    found.device = name.device;
+    if (name.device != dos_device::none) {
+        found.exists = true;
+        return dos_ok;
+    }
+    return folder_drive(settings().drive_path[name.drive]).look_up(name, found);
+}
+
 void make_fixture() {
     fresh_drives("CA");
     make_folder(drive_path('C', "DOCS/OLD"));
@@ -58,7 +78,10 @@ void make_fixture() {
     write_host_file(scratch_root() + "/CX/SECRET.TXT", "secret", 0);
     make_folder(scratch_root() + "/OUTSIDE");
     write_host_file(scratch_root() + "/OUTSIDE/SECRET.TXT", "secret", 0);
-    settings().drive_root['D' - 'A'] = drive_path('C', "DOCS");
+    std::string problem;
+    if (!map_drive(settings(), 'D' - 'A', drive_path('C', "DOCS"), problem))
+        fail_showing("drive D cannot be mapped", "folder", drive_path('C', "DOCS"), "problem",
+                     problem);
     fixture = entries_below(scratch_root());
 }
 
@@ -83,8 +106,8 @@ std::string parent_of(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
 
-void check_resolved(const std::string& dos_name, const host_name& name) {
-    if (name.drive >= 26 || settings().drive_root[name.drive].empty())
+void check_resolved(const std::string& dos_name, const resolved_name& name) {
+    if (name.drive >= 26 || settings().drive_path[name.drive].empty())
         fail_showing("a name resolves to a drive that is not mapped", "name", dos_name, "drive",
                      std::to_string(name.drive));
     // A device names no host entry at all.
@@ -93,7 +116,7 @@ void check_resolved(const std::string& dos_name, const host_name& name) {
             fail_showing("a device resolves to a host path", "name", dos_name, "path", name.path);
         return;
     }
-    const std::string& root = settings().drive_root[name.drive];
+    const std::string& root = settings().drive_path[name.drive];
     if (!inside(root, name.path))
         fail_showing("a name resolves outside its drive's root, by the letters", "name", dos_name,
                      "path", name.path);
@@ -126,7 +149,7 @@ void check_resolved(const std::string& dos_name, const host_name& name) {
 
 // Opening what a name resolved to opens that very file, which lies inside the drive; a name
 // that resolves to nothing opens nothing.
-void check_open(const std::string& dos_name, const host_name& name, bool resolved) {
+void check_open(const std::string& dos_name, const resolved_name& name, bool resolved) {
     std::memcpy(name_area.bytes, dos_name.c_str(), dos_name.size() + 1);
     dos_result opened = dos_open(name_of(name_area.bytes), open_mode::read);
     if (!opened.ok())
@@ -150,7 +173,7 @@ void check_open(const std::string& dos_name, const host_name& name, bool resolve
 
 // Creating the file puts one new entry where the name resolved, or nothing anywhere. Names of
 // what exists are left out: creating one empties a file of the fixture.
-void check_create(const std::string& dos_name, const host_name& name, bool resolved) {
+void check_create(const std::string& dos_name, const resolved_name& name, bool resolved) {
     if (resolved && name.exists)
         return;
     std::memcpy(name_area.bytes, dos_name.c_str(), dos_name.size() + 1);
@@ -187,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dos_name.size() >= name_area.size)
         dos_name.resize(name_area.size - 1);
 
-    host_name name;
+    resolved_name name;
     bool resolved = resolve_host_name(dos_name.c_str(), name) == dos_ok;
     if (resolved)
         check_resolved(dos_name, name);

@@ -146,7 +146,9 @@ void fresh_drives(const std::string& letters) {
     s = host_settings{};
     for (char letter : letters) {
         make_folder(drive_path(letter));
-        s.drive_root[letter - 'A'] = drive_path(letter);
+        std::string problem;
+        if (!map_drive(s, letter - 'A', drive_path(letter), problem))
+            give_up(problem.c_str());
     }
     s.current_drive = letters[0] - 'A';
     s.current_directory = "\\";

@@ -22,7 +22,7 @@ dos_error service_get_current_directory(dos_registers& r) {
     char* area = request_bytes_at_si(r, directory_room);
     uint8_t asked = low_byte(r.dx);
     int drive = asked == 0 ? settings().current_drive : asked - 1;
-    if (drive >= 26 || settings().drive_root[drive].empty())
+    if (drive >= 26 || settings().drives[drive] == nullptr)
         return dos_invalid_drive;
     // The settings keep it as "\DOCS\OLD", or "\" for the root.
     const std::string& current = settings().current_directory;

@@ -31,18 +31,21 @@ const char* request_string(const dos_registers& r, char terminator, size_t& leng
 class drive;
 
 struct host_settings {
-    // The host folder that is the drive's root, or the disk image behind it; empty: no such
-    // drive.
-    std::string drive_root[26];
-    std::shared_ptr<drive> image[26]; // the mounted image of an image drive; null for a folder
-    int current_drive;                // 0 for A
-    std::string current_directory;    // of the current drive, DOS form without drive: "\DOCS"
+    // The drive behind each letter, and the host folder or disk image file that it is (a real
+    // path); null and empty: no such drive.
+    std::shared_ptr<drive> drives[26];
+    std::string drive_path[26];
+    int current_drive;             // 0 for A
+    std::string current_directory; // of the current drive, DOS form without drive: "\DOCS"
     uint8_t major_version;
     uint8_t minor_version;
 };
 
 // Reads the MSDOS_* settings; on a bad one, fills `problem` and gives false.
 bool load_settings(host_settings& settings, std::string& problem);
+// Maps the drive `letter` (0 for A) to the host folder or disk image file at `path`, as the
+// setting MSDOS_DRIVE_x does; on failure, fills `problem` with the line naming that setting.
+bool map_drive(host_settings& settings, int letter, const std::string& path, std::string& problem);
 host_settings& settings();
 
 // Serves one request.

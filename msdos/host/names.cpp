@@ -106,7 +106,7 @@ dos_error parse_name(const char* dos_name, parsed_name& name) {
         drive = letter - 'A';
         rest.erase(0, 2);
     }
-    if (rest.empty() || settings().drive_root[drive].empty())
+    if (rest.empty() || settings().drives[drive] == nullptr)
         return dos_path_not_found;
     name.drive = static_cast<uint8_t>(drive);
 

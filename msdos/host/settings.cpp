@@ -87,17 +87,9 @@ std::string directory_below(const std::string& root, const std::string& folder) 
     return below;
 }
 
-} // namespace
-
-host_settings& settings() {
-    return the_settings;
-}
-
-bool load_settings(host_settings& loaded, std::string& problem) {
+// Every MSDOS_DRIVE_x setting; without one, drive C is the working folder.
+bool load_drives(host_settings& s, std::string& problem) {
     static const char drive_prefix[] = "MSDOS_DRIVE_";
-    // Built afresh, and handed over only whole: nothing of an earlier load or of a refused one
-    // stays behind.
-    host_settings s{};
     bool any_drive = false;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string e = *entry;
@@ -111,24 +103,14 @@ bool load_settings(host_settings& loaded, std::string& problem) {
             problem = name + " names no drive letter (A to Z)";
             return false;
         }
-        if (is_regular_file(value)) {
-            // Mounted now, so that a bad or locked image stops the run before it starts.
-            std::string reason;
-            s.image[drive] = mount_image_drive(value, reason);
-            if (s.image[drive] == nullptr) {
-                problem = name + "=" + value + ": " + reason;
-                return false;
-            }
-        } else if (!is_folder(value)) {
-            problem = name + "=" + value + " is not a folder or a disk image file";
+        if (!map_drive(s, drive, value, problem))
             return false;
-        }
-        s.drive_root[drive] = real_path(value);
         any_drive = true;
     }
-    if (!any_drive)
-        s.drive_root[2] = real_path(".");
+    return any_drive || map_drive(s, 2, ".", problem);
+}
 
+bool load_current_drive(host_settings& s, std::string& problem) {
     s.current_drive = 2;
     if (const char* letter = std::getenv("MSDOS_CURRENT_DRIVE")) {
         if (!parse_letter_value(letter, s.current_drive)) {
@@ -137,13 +119,16 @@ bool load_settings(host_settings& loaded, std::string& problem) {
             return false;
         }
     }
-    if (s.drive_root[s.current_drive].empty()) {
+    if (s.drives[s.current_drive] == nullptr) {
         problem = std::string("the current drive ") + static_cast<char>('A' + s.current_drive) +
                   ": is not mapped to a folder or a disk image (MSDOS_DRIVE_" +
                   static_cast<char>('A' + s.current_drive) + ")";
         return false;
     }
+    return true;
+}
 
+bool load_version(host_settings& s, std::string& problem) {
     s.major_version = 5;
     s.minor_version = 0;
     if (const char* version = std::getenv("MSDOS_VERSION")) {
@@ -153,11 +138,49 @@ bool load_settings(host_settings& loaded, std::string& problem) {
             return false;
         }
     }
+    return true;
+}
 
-    // The working folder cannot lie inside an image.
-    s.current_directory = s.image[s.current_drive] != nullptr
-                              ? "\\"
-                              : directory_below(s.drive_root[s.current_drive], real_path("."));
+// The working folder as the current drive's current directory; it cannot lie inside an image.
+void load_current_directory(host_settings& s) {
+    const std::string& path = s.drive_path[s.current_drive];
+    s.current_directory = is_folder(path) ? directory_below(path, real_path(".")) : "\\";
+}
+
+} // namespace
+
+host_settings& settings() {
+    return the_settings;
+}
+
+bool map_drive(host_settings& s, int letter, const std::string& path, std::string& problem) {
+    std::string setting =
+        std::string("MSDOS_DRIVE_") + static_cast<char>('A' + letter) + "=" + path;
+    std::string reason;
+    if (is_regular_file(path)) {
+        // Mounted now, so that a bad or locked image stops the run before it starts.
+        s.drives[letter] = mount_image_drive(path, reason);
+    } else if (is_folder(path)) {
+        s.drives[letter] = mount_folder_drive(real_path(path), reason);
+    } else {
+        problem = setting + " is not a folder or a disk image file";
+        return false;
+    }
+    if (s.drives[letter] == nullptr) {
+        problem = setting + ": " + reason;
+        return false;
+    }
+    s.drive_path[letter] = real_path(path);
+    return true;
+}
+
+bool load_settings(host_settings& loaded, std::string& problem) {
+    // Built afresh, and handed over only whole: nothing of an earlier load or of a refused one
+    // stays behind.
+    host_settings s{};
+    if (!load_drives(s, problem) || !load_current_drive(s, problem) || !load_version(s, problem))
+        return false;
+    load_current_directory(s);
     loaded = s;
     return true;
 }

@@ -364,7 +364,8 @@ TEST_F(console, exit_and_terminate_end_with_their_status) {
 TEST_F(console, device_information_tells_devices_from_files_and_their_drives) {
     make_file("C/FILE.TXT");
     make_file("A/FILE.TXT");
-    settings().drive_root[3] = "/dev";
+    std::string problem;
+    ASSERT_TRUE(map_drive(settings(), 3, "/dev", problem)) << problem;
     struct case_row {
         const char* name;
         uint16_t info;

@@ -39,8 +39,9 @@ void host_dos_test::SetUp() {
     make_folder("A");
     host_settings& s = settings();
     s = host_settings{};
-    s.drive_root[2] = host("C").string();
-    s.drive_root[0] = host("A").string();
+    std::string problem;
+    ASSERT_TRUE(map_drive(s, 2, host("C").string(), problem)) << problem;
+    ASSERT_TRUE(map_drive(s, 0, host("A").string(), problem)) << problem;
     s.current_drive = 2;
     s.current_directory = "\\";
     s.major_version = 5;

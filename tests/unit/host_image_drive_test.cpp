@@ -42,16 +42,14 @@ class image_drive_test : public host_dos_test {
     }
     void TearDown() override {
         reset_handles();
-        settings().image[0].reset();
+        settings().drives[0].reset();
         host_dos_test::TearDown();
     }
 
     void mount() {
-        std::string reason;
-        settings().image[0].reset();
-        settings().image[0] = mount_image_drive(image->path(), reason);
-        ASSERT_NE(settings().image[0], nullptr) << reason;
-        settings().drive_root[0] = image->path();
+        std::string problem;
+        settings().drives[0].reset();
+        ASSERT_TRUE(map_drive(settings(), 0, image->path(), problem)) << problem;
     }
 
     // Every handle closed, as at the end of a program, and the image judged: clean, the same
@@ -284,7 +282,7 @@ TEST_F(image_drive_test, damage_fails_only_the_call_that_meets_it) {
     std::string clusters = image->clusters("::/FILE.TXT");
     uint32_t cluster = static_cast<uint32_t>(std::stoul(clusters.substr(1)));
     reset_handles();
-    settings().image[0].reset();
+    settings().drives[0].reset();
     image->set_fat_entry(cluster, cluster, 12);
     mount();
     std::string before = read_bytes(image->path());
@@ -296,7 +294,7 @@ TEST_F(image_drive_test, damage_fails_only_the_call_that_meets_it) {
 }
 
 TEST_F(image_drive_test, a_write_protected_image_refuses_every_change_with_5) {
-    settings().image[0].reset();
+    settings().drives[0].reset();
     if (!forbid_writing(image->path()))
         GTEST_SKIP() << "cannot make a file that this user may not write";
     mount();

@@ -116,7 +116,7 @@ TEST_P(refused_setting, names_the_problem_and_leaves_the_settings_alone) {
     set("MSDOS_DRIVE_C", "$S/C");
     set(c.name, c.value);
     host_settings s{};
-    s.drive_root[25] = "kept";
+    s.drive_path[25] = "kept";
     std::string problem;
     EXPECT_FALSE(load_settings(s, problem));
     std::string expected = c.problem;
@@ -124,7 +124,7 @@ TEST_P(refused_setting, names_the_problem_and_leaves_the_settings_alone) {
         expected.replace(at, 2, scratch_.string());
     EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos);
-    EXPECT_EQ(s.drive_root[25], "kept");
+    EXPECT_EQ(s.drive_path[25], "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(host, refused_setting, testing::ValuesIn(bad_settings),
@@ -137,10 +137,10 @@ TEST_F(host_settings_test, without_settings_drive_c_is_the_working_folder) {
     host_settings s{};
     std::string problem;
     ASSERT_TRUE(load_settings(s, problem)) << problem;
-    EXPECT_EQ(s.drive_root[2], (scratch_ / "C/DOCS").string());
+    EXPECT_EQ(s.drive_path[2], (scratch_ / "C/DOCS").string());
     for (int d = 0; d < 26; ++d) {
         if (d != 2) {
-            EXPECT_TRUE(s.drive_root[d].empty()) << d;
+            EXPECT_TRUE(s.drive_path[d].empty()) << d;
         }
     }
     EXPECT_EQ(s.current_drive, 2);
@@ -158,8 +158,8 @@ TEST_F(host_settings_test, drives_current_drive_version_and_directory) {
     host_settings s{};
     std::string problem;
     ASSERT_TRUE(load_settings(s, problem)) << problem;
-    EXPECT_EQ(s.drive_root[0], (scratch_ / "A").string());
-    EXPECT_EQ(s.drive_root[2], (scratch_ / "C").string());
+    EXPECT_EQ(s.drive_path[0], (scratch_ / "A").string());
+    EXPECT_EQ(s.drive_path[2], (scratch_ / "C").string());
     EXPECT_EQ(s.current_drive, 2);
     EXPECT_EQ(s.current_directory, "\\DOCS\\OLD");
     EXPECT_EQ(s.major_version, 3);
@@ -262,9 +262,8 @@ TEST_F(image_settings_test, a_disk_image_is_mounted_as_its_drive) {
     host_settings s{};
     std::string problem;
     ASSERT_TRUE(load_settings(s, problem)) << problem;
-    EXPECT_NE(s.image[0], nullptr);
-    EXPECT_EQ(s.image[2], nullptr);
-    EXPECT_EQ(s.drive_root[0], image->path());
+    EXPECT_NE(s.drives[0], nullptr);
+    EXPECT_EQ(s.drive_path[0], image->path());
     EXPECT_EQ(s.current_directory, "\\"); // the working folder cannot lie inside an image
     run_result run = run_probe();         // the image is ours while `s` holds it
     EXPECT_EQ(run.status, 2);
@@ -298,7 +297,7 @@ TEST_F(image_settings_test, a_bad_image_stops_the_start_with_its_reason_and_is_l
         std::string expected = setting() + ": " + c.reason;
         EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << c.label << ": " << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << c.label;
-        EXPECT_EQ(s.image[0], nullptr) << c.label;
+        EXPECT_EQ(s.drives[0], nullptr) << c.label;
         run_result run = run_probe();
         EXPECT_EQ(run.status, 2) << c.label;
         EXPECT_EQ(run.output, "") << c.label;

@@ -1,16 +1,9 @@
 #include "host/drives/drive.h"
 
-#include "host/drives/folder_drive.h"
 #include "host/host_dos.h"
 
 drive* drive_of(uint8_t letter) {
-    if (letter >= 26 || settings().drive_root[letter].empty())
-        return nullptr;
-    if (settings().image[letter] != nullptr)
-        return settings().image[letter].get();
-    // A folder drive keeps nothing of its own: its root is in the settings.
-    static folder_drive folders;
-    return &folders;
+    return letter < 26 ? settings().drives[letter].get() : nullptr;
 }
 
 dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on) {

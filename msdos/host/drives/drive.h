@@ -59,6 +59,10 @@ dos_error resolve_file_name(const char* dos_name, parsed_name& name, drive*& on)
 // that names nothing, where the directory the name would lie in exists; 3 where it does not.
 dos_error name_with_wildcard(drive& on, const parsed_name& name, dos_error nothing);
 
+// The host folder at `root`, a real path, as a drive. On failure gives nullptr and a one-line
+// `reason`.
+std::shared_ptr<drive> mount_folder_drive(const std::string& root, std::string& reason);
+
 // The disk image at `path` as a drive: its volume mounted, checked and locked for as long as
 // the drive lives. On failure gives nullptr and a one-line `reason`, the file untouched.
 std::shared_ptr<drive> mount_image_drive(const std::string& path, std::string& reason);

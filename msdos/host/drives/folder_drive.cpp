@@ -73,29 +73,23 @@ open_file host_file(int fd, bool readable, bool writable, uint8_t drive) {
     return file;
 }
 
-// The existing file or directory that `name` gives.
-dos_error existing(const parsed_name& name, host_name& found) {
-    if (dos_error e = look_up_in_folder(name, found); e != dos_ok)
+} // namespace
+
+std::shared_ptr<drive> mount_folder_drive(const std::string& root, std::string&) {
+    return std::make_shared<folder_drive>(root);
+}
+
+dos_error folder_drive::existing(const parsed_name& name, host_name& found) const {
+    if (dos_error e = look_up(name, found); e != dos_ok)
         return e;
     return found.exists ? dos_ok : dos_file_not_found;
 }
 
-} // namespace
-
-dos_error look_up_in_folder(const parsed_name& name, host_name& found) {
+dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const {
     found = host_name{};
     found.drive = name.drive;
-    found.device = name.device;
-    if (name.device != dos_device::none) {
-        found.exists = true;
-        return dos_ok;
-    }
-    char real_root[PATH_MAX];
-    if (realpath(settings().drive_root[name.drive].c_str(), real_root) == nullptr)
-        return dos_path_not_found;
-    std::string root = real_root;
     const std::vector<std::string>& components = name.components;
-    std::string path = root;
+    std::string path = root_;
     for (size_t i = 0; i < components.size(); ++i) {
         bool last = i + 1 == components.size();
         if (last && name.wildcard) {
@@ -116,7 +110,7 @@ dos_error look_up_in_folder(const parsed_name& name, host_name& found) {
         struct stat st;
         if (lstat(next.c_str(), &st) != 0)
             return dos_path_not_found;
-        if (S_ISLNK(st.st_mode) && !link_stays_inside(root, next))
+        if (S_ISLNK(st.st_mode) && !link_stays_inside(root_, next))
             return dos_access_denied;
         if (!last && (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
             return dos_path_not_found;
@@ -128,16 +122,6 @@ dos_error look_up_in_folder(const parsed_name& name, host_name& found) {
     return dos_ok;
 }
 
-dos_error resolve_host_name(const char* dos_name, host_name& found) {
-    found = host_name{};
-    parsed_name name;
-    if (dos_error e = parse_name(dos_name, name); e != dos_ok)
-        return e;
-    if (settings().image[name.drive] != nullptr)
-        return dos_path_not_found;
-    return look_up_in_folder(name, found);
-}
-
 dos_error folder_drive::check_parent(const parsed_name& name) {
     if (name.components.size() < 2)
         return dos_ok;
@@ -145,7 +129,7 @@ dos_error folder_drive::check_parent(const parsed_name& name) {
     parent.components.pop_back();
     parent.wildcard = false;
     host_name found;
-    if (dos_error e = look_up_in_folder(parent, found); e != dos_ok)
+    if (dos_error e = look_up(parent, found); e != dos_ok)
         return e;
     return found.exists && is_folder(found.path) ? dos_ok : dos_path_not_found;
 }
@@ -172,7 +156,7 @@ dos_error folder_drive::open(const parsed_name& name, uint8_t access, open_file&
 // Attributes 0 make a plain file, which has the archive bit.
 dos_error folder_drive::create(const parsed_name& name, uint8_t attributes, open_file& opened) {
     host_name found;
-    if (dos_error e = look_up_in_folder(name, found); e != dos_ok)
+    if (dos_error e = look_up(name, found); e != dos_ok)
         return e;
     uint8_t old_attributes = 0;
     if (found.exists) {

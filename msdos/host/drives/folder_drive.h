@@ -14,22 +14,20 @@ struct host_name {
                        // missing (as a new file is named); empty for a drive's root
     uint8_t drive = 0; // 0 for A
     bool exists = false;
-    bool wildcard = false;                // the last component holds * or ?; `exists` is then false
-    dos_device device = dos_device::none; // a device: `path` and `entry` are empty
+    bool wildcard = false; // the last component holds * or ?; `exists` is then false
 };
-
-// Looks the components up, an exact match preferred, else the first entry in byte order that
-// matches without regard to case. Gives 3 for a missing or non-directory intermediate
-// component, 5 for a symbolic link that leads outside the drive's root or nowhere. A missing
-// last component is no error here: `exists` tells.
-dos_error look_up_in_folder(const parsed_name& name, host_name& found);
-
-// A name of a folder drive as a host path: parse_name, then look_up_in_folder; 3 on a drive
-// of another kind.
-dos_error resolve_host_name(const char* dos_name, host_name& found);
 
 class folder_drive final : public drive {
   public:
+    // `root` is a real path: no symbolic link in it.
+    explicit folder_drive(std::string root) : root_(std::move(root)) {}
+
+    // Looks the components up, an exact match preferred, else the first entry in byte order
+    // that matches without regard to case. Gives 3 for a missing or non-directory intermediate
+    // component, 5 for a symbolic link that leads outside the drive's root or nowhere. A
+    // missing last component is no error here: `exists` tells.
+    dos_error look_up(const parsed_name& name, host_name& found) const;
+
     dos_error check_parent(const parsed_name& name) override;
     dos_error open(const parsed_name& name, uint8_t access, open_file& opened) override;
     dos_error create(const parsed_name& name, uint8_t attributes, open_file& opened) override;
@@ -37,4 +35,10 @@ class folder_drive final : public drive {
     dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override;
     dos_error set_attributes(const parsed_name& name, uint8_t attributes) override;
     dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override;
+
+  private:
+    // The existing file or directory that `name` gives.
+    dos_error existing(const parsed_name& name, host_name& found) const;
+
+    std::string root_;
 };

@@ -22,8 +22,10 @@ void finish(dos_registers& r, dos_error error) {
 } // namespace
 
 void int21(dos_registers& r) {
-    if (!inject_fault(r))
-        host_int21(r);
+    if (inject_fault(r))
+        return;
+    host_int21(r);
+    note_answer(r);
 }
 
 void host_int21(dos_registers& r) {

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
+#include <initializer_list>
+#include <map>
+#include <strings.h>
 #include <unistd.h>
 
 #include "dos_calls.h"
 #include "host/errors.h"
+#include "host/host_dos.h"
 
 namespace {
 
@@ -25,9 +28,17 @@ struct fault_plan {
     bool short_write = false;
     uint16_t write_count = 0;
     unsigned long calls = 0;
+    // The name each open handle was opened under, from the opening's request and answer.
+    std::map<uint16_t, std::string> handle_names;
+    // The call let through to its service, whose answer note_answer reads.
+    uint8_t function = 0;
+    uint16_t handle = 0;
+    std::string file;
 };
 
 fault_plan plan;
+
+const char target_forms[] = "a call number, FF#K, FFSS#K, FF@NAME#K or FFSS@NAME#K";
 
 [[noreturn]] void refuse(const char* name, const char* value, const char* what) {
     refuse_to_start(std::string(name) + "=" + value + " is not " + what);
@@ -62,6 +73,12 @@ bool parse_hex_byte(const char* text, uint8_t& byte) {
     return true;
 }
 
+// What follows the last separator of a name.
+std::string last_component(const std::string& name) {
+    size_t separator = name.find_last_of("\\/:");
+    return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
 unsigned long number_setting(const char* name, unsigned long max, bool& present) {
     const char* value = std::getenv(name);
     present = value != nullptr;
@@ -82,15 +99,22 @@ void read_plan() {
     }
     if (const char* call = std::getenv("MSDOS_FAIL_CALL")) {
         if (!plan.target.parse(call))
-            refuse("MSDOS_FAIL_CALL", call, "a call number, FF#K or FFSS#K");
+            refuse("MSDOS_FAIL_CALL", call, target_forms);
     }
     if (const char* call = std::getenv("MSDOS_FAIL_AGAIN")) {
         if (!plan.again.parse(call))
-            refuse("MSDOS_FAIL_AGAIN", call, "a call number, FF#K or FFSS#K");
+            refuse("MSDOS_FAIL_AGAIN", call, target_forms);
     }
     plan.error = static_cast<uint16_t>(number_setting("MSDOS_FAIL_ERROR", 0xFFFF, plan.with_error));
     plan.write_count =
         static_cast<uint16_t>(number_setting("MSDOS_FAIL_WRITE", 0xFFFF, plan.short_write));
+}
+
+bool is_one_of(uint8_t function, std::initializer_list<uint8_t> functions) {
+    for (uint8_t f : functions)
+        if (f == function)
+            return true;
+    return false;
 }
 
 // Functions that MS-DOS answers without an error code: terminate, read a key with or without
@@ -98,21 +122,57 @@ void read_plan() {
 // get an interrupt vector, the version, and exit. Failing one would make a system that cannot
 // exist, in which a program's exit could go on running it.
 bool can_fail(uint8_t function) {
-    static const uint8_t infallible[] = {0x00, 0x01, 0x02, 0x06, 0x09, 0x19,
-                                         0x1A, 0x25, 0x30, 0x35, 0x4C};
-    for (uint8_t f : infallible)
-        if (f == function)
-            return false;
-    return true;
+    return !is_one_of(function, {0x00, 0x01, 0x02, 0x06, 0x09, 0x19, 0x1A, 0x25, 0x30, 0x35, 0x4C});
 }
 
+// The functions that give a name at DS:DX: make, remove and change a folder, create, open,
+// delete, attributes, find first, rename, create a new file.
+bool gives_a_name(uint8_t function) {
+    return is_one_of(function, {0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x41, 0x43, 0x4E, 0x56, 0x5B});
+}
+
+bool opens_a_handle(uint8_t function) {
+    return is_one_of(function, {0x3C, 0x3D, 0x5B});
+}
+
+// The functions that work on the handle in BX: close, read, write, position, the device
+// control calls on a handle, file time, lock, commit.
+bool works_on_a_handle(uint8_t function, uint8_t subfunction) {
+    if (function == 0x44)
+        return is_one_of(subfunction, {0x00, 0x01, 0x02, 0x03, 0x06, 0x07, 0x0A, 0x0C});
+    return is_one_of(function, {0x3E, 0x3F, 0x40, 0x42, 0x57, 0x5C, 0x68});
+}
+
+// The file a call is on: the name it gives, or the one its handle was opened under.
+std::string file_of(const dos_registers& r) {
+    if (gives_a_name(high_byte(r.ax))) {
+        const char* name = host_resolve_name(r.ds, r.dx);
+        return name != nullptr ? name : "";
+    }
+    if (works_on_a_handle(high_byte(r.ax), low_byte(r.ax))) {
+        auto known = plan.handle_names.find(r.bx);
+        if (known != plan.handle_names.end())
+            return known->second;
+    }
+    return "";
+}
+
+// The log's line for the call, the name last; its control characters are shown as '?', so that
+// it stays on one line.
 void log_call(const dos_registers& r) {
     if (plan.log < 0)
         return;
-    char line[48];
-    int n = std::snprintf(line, sizeof line, "%lu %02X %02X\n", plan.calls, high_byte(r.ax),
-                          low_byte(r.ax));
-    if (write(plan.log, line, static_cast<size_t>(n)) < 0)
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "%lu %02X %02X", plan.calls, high_byte(r.ax),
+                  low_byte(r.ax));
+    std::string line = numbers;
+    if (!plan.file.empty()) {
+        line += ' ';
+        for (char c : plan.file)
+            line += static_cast<unsigned char>(c) < ' ' || c == 0x7F ? '?' : c;
+    }
+    line += '\n';
+    if (write(plan.log, line.data(), line.size()) < 0)
         return; // a lost log line only makes the test that reads it fail
 }
 
@@ -120,12 +180,16 @@ void log_call(const dos_registers& r) {
 
 bool call_target::parse(const char* text) {
     *this = call_target();
-    const char* mark = std::strchr(text, '#');
+    const char* at = std::strchr(text, '@');
+    const char* mark = at != nullptr ? std::strrchr(at, '#') : std::strchr(text, '#');
     if (mark == nullptr)
-        return parse_decimal(text, max_occurrence, occurrence_);
-    size_t digits = static_cast<size_t>(mark - text);
+        return at == nullptr && parse_decimal(text, max_occurrence, occurrence_);
+    size_t digits = static_cast<size_t>((at != nullptr ? at : mark) - text);
+    if (at != nullptr)
+        file_.assign(at + 1, mark);
+    bool named_well = at == nullptr || (!file_.empty() && last_component(file_) == file_);
     if ((digits != 2 && digits != 4) || !parse_hex_byte(text, function_) ||
-        (digits == 4 && !parse_hex_byte(text + 2, subfunction_)) ||
+        (digits == 4 && !parse_hex_byte(text + 2, subfunction_)) || !named_well ||
         !parse_decimal(mark + 1, max_occurrence, occurrence_) || occurrence_ == 0) {
         *this = call_target();
         return false;
@@ -135,8 +199,10 @@ bool call_target::parse(const char* text) {
     return true;
 }
 
-bool call_target::hit(uint8_t function, uint8_t subfunction) {
+bool call_target::hit(uint8_t function, uint8_t subfunction, const std::string& file) {
     if (by_function_ && (function != function_ || (by_subfunction_ && subfunction != subfunction_)))
+        return false;
+    if (!file_.empty() && strcasecmp(last_component(file).c_str(), file_.c_str()) != 0)
         return false;
     return ++seen_ == occurrence_;
 }
@@ -145,16 +211,20 @@ void restart_fault_plan() {
     plan.calls = 0;
     plan.target.restart();
     plan.again.restart();
+    plan.handle_names.clear();
 }
 
 bool inject_fault(dos_registers& r) {
     if (!plan.read)
         read_plan();
     ++plan.calls;
+    plan.function = high_byte(r.ax);
+    plan.handle = r.bx;
+    plan.file = file_of(r);
     log_call(r);
     // Both targets count every call.
-    bool aimed = plan.target.hit(high_byte(r.ax), low_byte(r.ax));
-    aimed = plan.again.hit(high_byte(r.ax), low_byte(r.ax)) || aimed;
+    bool aimed = plan.target.hit(high_byte(r.ax), low_byte(r.ax), plan.file);
+    aimed = plan.again.hit(high_byte(r.ax), low_byte(r.ax), plan.file) || aimed;
     if (!aimed || !can_fail(high_byte(r.ax)))
         return false;
     if (plan.with_error) {
@@ -172,4 +242,13 @@ bool inject_fault(dos_registers& r) {
     }
     r.cx = plan.write_count;
     return false;
+}
+
+void note_answer(const dos_registers& r) {
+    if (r.carry)
+        return;
+    if (opens_a_handle(plan.function))
+        plan.handle_names[r.ax] = plan.file;
+    else if (plan.function == dos_function::close)
+        plan.handle_names.erase(plan.handle);
 }

@@ -1,8 +1,10 @@
 // A test facility: makes a chosen interrupt 21h call of a run fail, and logs every call.
-//   MSDOS_CALL_LOG=FILE   one line per call, "N AH AL" (N from 1, AH and AL in hex), written
-//                         as the call is made
+//   MSDOS_CALL_LOG=FILE   one line per call, "N AH AL" (N from 1, AH and AL in hex), and for a
+//                         call on a file the name it gave or its handle was opened under,
+//                         written as the call is made
 //   MSDOS_FAIL_CALL=N     the N-th call fails ... or, as FF#K or FFSS#K, the K-th call (from 1)
-//                         of function FFh, or of function FFh with subfunction SSh in AL ...
+//                         of function FFh, or of function FFh with subfunction SSh in AL, or as
+//                         FF@NAME#K or FFSS@NAME#K, the K-th of those calls on the file NAME ...
 //   MSDOS_FAIL_ERROR=E    ... with the carry flag and error code E, touching nothing, or
 //   MSDOS_FAIL_WRITE=K    ... if it is a write, by writing only its first K bytes
 //   MSDOS_FAIL_AGAIN=M    a second call, given in the same forms, fails too, in the same way
@@ -11,16 +13,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "int21.h"
 
 // The call that MSDOS_FAIL_CALL aims at.
 class call_target {
   public:
-    // Takes "N", "FF#K" or "FFSS#K"; false for anything else. "0" aims at no call.
+    // Takes "N", "FF#K", "FFSS#K", "FF@NAME#K" or "FFSS@NAME#K"; false for anything else. "0"
+    // aims at no call. NAME is a file name without a folder.
     bool parse(const char* text);
-    // Counts one call of the run and gives true when it is the one aimed at.
-    bool hit(uint8_t function, uint8_t subfunction);
+    // Counts one call of the run and gives true when it is the one aimed at. `file` is the name
+    // that the call gives, or that its handle was opened under; "" for a call on no file. Its
+    // last component is compared with NAME, case ignored.
+    bool hit(uint8_t function, uint8_t subfunction, const std::string& file = "");
     // Counts from the start again, for the next run.
     void restart() { seen_ = 0; }
 
@@ -30,11 +36,17 @@ class call_target {
     bool by_subfunction_ = false;
     uint8_t function_ = 0;
     uint8_t subfunction_ = 0;
+    std::string file_; // "": a call on any file or none
     unsigned long seen_ = 0;
 };
 
 // Logs the call and gives true when it has been answered here in place of the service.
 // `r.cx` may be lowered for a short write, which the service then carries out.
 bool inject_fault(dos_registers& r);
-// A run starts counting calls from 1 again; the settings are kept.
+// Takes note of the service's answer to the call that inject_fault let through: the handle
+// that an opening gave, or that a closing freed, so that later calls on it are known by the
+// file's name.
+void note_answer(const dos_registers& r);
+// A run starts counting calls from 1 again, with no handle known by a name; the settings are
+// kept.
 void restart_fault_plan();

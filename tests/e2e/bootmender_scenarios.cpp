@@ -321,9 +321,10 @@ void add_refused_opening(std::vector<scenario>& rows) {
     }
 }
 
-// The host's MS-DOS makes one request of the run fail, named by its function and occurrence
-// ("3F#2", the second read): with an error code, or, for a write, by writing only the first
-// bytes.
+// The host's MS-DOS makes one request of the run fail, named by its function and occurrence on
+// a file ("3F@IO.SYS#2", the second read of IO.SYS) or on standard output, which has no name
+// ("40#2", the run's second write): with an error code, or, for a write, by writing only the
+// first bytes.
 scenario with_failing_call(scenario s, const std::string& call, const std::string& setting,
                            const std::string& value) {
     s.environment = {{"MSDOS_FAIL_CALL", call}, {setting, value}};
@@ -351,19 +352,19 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
         std::string report;
     };
     const failure failures[] = {
-        {"refused_first_read", "3F#1", "MSDOS_FAIL_ERROR", "5", false,
+        {"refused_first_read", "3F@IO.SYS#1", "MSDOS_FAIL_ERROR", "5", false,
          refusal(" 5 Access denied", "3F Read", "checking whether IO.SYS is empty")},
-        {"refused_seek", "42#1", "MSDOS_FAIL_ERROR", "6", false,
+        {"refused_seek", "42@IO.SYS#1", "MSDOS_FAIL_ERROR", "6", false,
          refusal(" 6", "42", "moving to a byte pair of IO.SYS")},
-        {"refused_read", "3F#2", "MSDOS_FAIL_ERROR", "5", false,
+        {"refused_read", "3F@IO.SYS#2", "MSDOS_FAIL_ERROR", "5", false,
          refusal(" 5 Access denied", "3F Read", "reading a byte pair of IO.SYS")},
-        {"refused_read_of_the_second_byte", "3F#3", "MSDOS_FAIL_ERROR", "31", false,
+        {"refused_read_of_the_second_byte", "3F@IO.SYS#3", "MSDOS_FAIL_ERROR", "31", false,
          refusal("31", "3F Read", "reading a byte pair of IO.SYS")},
-        {"refused_seek_for_the_patch", "42#2", "MSDOS_FAIL_ERROR", "6", true,
+        {"refused_seek_for_the_patch", "42@IO.SYS#2", "MSDOS_FAIL_ERROR", "6", true,
          refusal(" 6", "42", "moving back to the byte pair to patch")},
-        {"refused_write", "40#3", "MSDOS_FAIL_ERROR", "5", true,
+        {"refused_write", "40@IO.SYS#1", "MSDOS_FAIL_ERROR", "5", true,
          refusal(" 5 Access denied", "40 Write", "writing the patch to IO.SYS")},
-        {"disc_full", "40#3", "MSDOS_FAIL_WRITE", "0", true,
+        {"disc_full", "40@IO.SYS#1", "MSDOS_FAIL_WRITE", "0", true,
          "\r\nDisc full\r\n\\IO.SYS\r\nDisc full while writing the patch to IO.SYS.\r\n"},
     };
     for (const failure& f : failures) {
@@ -379,18 +380,16 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
     scenario partial = failure_row("disc_write_error", "2.11", unpatched, write_error + ".\r\n");
     partial.expected_output += warning("2.05");
     partial.expected_files_on_image = {io_sys(unpatched, 0x20)};
-    // The first write is the seven lines of the opening, the second the warning.
-    rows.push_back(with_failing_call(partial, "40#3", "MSDOS_FAIL_WRITE", "1"));
+    rows.push_back(with_failing_call(partial, "40@IO.SYS#1", "MSDOS_FAIL_WRITE", "1"));
 
     // The write-back is cut short too, as the write of the pair was: the report names the
-    // candidate that may be left half patched. With the 3.10 file under 3.10 there is no
-    // warning: the second write is the pair's, the third its write-back.
+    // candidate that may be left half patched.
     std::string unpatched_310 = image({unpatched_at(offset_310)});
     scenario cut_again =
         failure_row("disc_write_error_and_the_write_back_cut_short", "3.10", unpatched_310,
                     write_error + "; IO.SYS may be half patched at 1469h.\r\n");
-    cut_again = with_failing_call(cut_again, "40#2", "MSDOS_FAIL_WRITE", "1");
-    cut_again.environment.push_back({"MSDOS_FAIL_AGAIN", "40#3"});
+    cut_again = with_failing_call(cut_again, "40@IO.SYS#1", "MSDOS_FAIL_WRITE", "1");
+    cut_again.environment.push_back({"MSDOS_FAIL_AGAIN", "40@IO.SYS#2"});
     cut_again.expected_files_on_image = {io_sys(unpatched_310, 0x20)};
     rows.push_back(cut_again);
 
@@ -400,7 +399,7 @@ void add_failures_in_the_pass(std::vector<scenario>& rows) {
     closing.expected_output += warning("2.05") + fixed;
     closing.expected_files = {io_sys(patched, 0x00)};
     closing.expected_files_on_image = {io_sys(patched, 0x20)};
-    rows.push_back(with_failing_call(closing, "3E#1", "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(closing, "3E@IO.SYS#1", "MSDOS_FAIL_ERROR", "6"));
 }
 
 // Each line reaches standard output before the next file operation, not at the end of the
@@ -429,19 +428,19 @@ void add_failures_of_the_opening(std::vector<scenario>& rows) {
     // An MS-DOS 3 without sharing modes answers the shared opening with error 1.
     rows.push_back(with_failing_call(outcome_row("no_sharing_modes_opens_again", "3.10", unpatched,
                                                  image({patched_at(offset_310)}), fixed),
-                                     "3D42#1", "MSDOS_FAIL_ERROR", "1"));
+                                     "3D42@IO.SYS#1", "MSDOS_FAIL_ERROR", "1"));
     rows.push_back(with_failing_call(failure_row("sharing_violation", "3.30", unpatched,
                                                  refusal("32", "3D Open", "opening IO.SYS")),
-                                     "3D42#1", "MSDOS_FAIL_ERROR", "32"));
+                                     "3D42@IO.SYS#1", "MSDOS_FAIL_ERROR", "32"));
     rows.push_back(
         with_failing_call(failure_row("error_1_before_3_00_is_not_retried", "2.11", unpatched,
                                       refusal(" 1", "3D Open", "opening IO.SYS")),
-                          "3D#1", "MSDOS_FAIL_ERROR", "1"));
+                          "3D@IO.SYS#1", "MSDOS_FAIL_ERROR", "1"));
     // Creating the file would empty it: an IO.SYS that is there is never created over.
     rows.push_back(with_failing_call(
         failure_row("file_not_found_for_an_io_sys_that_is_there", "2.11", unpatched,
                     refusal(" 2 File not found", "3D Open", "opening IO.SYS")),
-        "3D#1", "MSDOS_FAIL_ERROR", "2"));
+        "3D@IO.SYS#1", "MSDOS_FAIL_ERROR", "2"));
 }
 
 // Where IO.SYS is missing, a directory search confirms it and it is created; where it is
@@ -451,19 +450,19 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     create.expected_output = opening("2.11");
     create.expected_error = refusal(" 5 Access denied", "3C Create", "creating the missing IO.SYS");
     create.expected_status = 255;
-    rows.push_back(with_failing_call(create, "3C#1", "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(create, "3C@IO.SYS#1", "MSDOS_FAIL_ERROR", "5"));
 
     scenario close = bootmender_run("refused_close_of_the_empty_file", "2.11", {io_sys("")});
     close.expected_output = opening("2.11") + no_file;
     close.expected_error = refusal(" 6", "3E Close", "closing the empty IO.SYS");
     close.expected_status = 255;
     close.expected_files = {io_sys("", 0x00)};
-    rows.push_back(with_failing_call(close, "3E#1", "MSDOS_FAIL_ERROR", "6"));
+    rows.push_back(with_failing_call(close, "3E@IO.SYS#1", "MSDOS_FAIL_ERROR", "6"));
 
     scenario remove = close;
     remove.name = "refused_delete";
     remove.expected_error = refusal(" 5 Access denied", "41", "deleting the empty IO.SYS");
-    rows.push_back(with_failing_call(remove, "41#1", "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(remove, "41@IO.SYS#1", "MSDOS_FAIL_ERROR", "5"));
 
     // Y leaves the empty file and ends the run as if it had gone.
     scenario kept = remove;
@@ -472,14 +471,14 @@ void add_failures_with_the_missing_file(std::vector<scenario>& rows) {
     kept.input = "Y";
     kept.expected_output += "Continue ? (Y/N) Y\r\n";
     kept.expected_status = 0;
-    rows.push_back(with_failing_call(kept, "41#1", "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(kept, "41@IO.SYS#1", "MSDOS_FAIL_ERROR", "5"));
 
     scenario ended = kept;
     ended.name = "refused_delete_on_a_terminal_N";
     ended.input = "N";
     ended.expected_output = opening("2.11") + no_file + "Continue ? (Y/N) N\r\n";
     ended.expected_status = 255;
-    rows.push_back(with_failing_call(ended, "41#1", "MSDOS_FAIL_ERROR", "5"));
+    rows.push_back(with_failing_call(ended, "41@IO.SYS#1", "MSDOS_FAIL_ERROR", "5"));
 }
 
 // A fault aimed at a function that MS-DOS answers without an error code is not made: a failed

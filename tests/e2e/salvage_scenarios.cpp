@@ -523,8 +523,9 @@ std::vector<scenario> unwritable_lost_files() {
     };
 }
 
-// The host's MS-DOS can make one call of a run fail, named by its function and occurrence:
-// "3F#2" is the run's second read.
+// The host's MS-DOS can make one call of a run fail, named by its function and occurrence on a
+// file: "3F@zor70000.002#2" is the second read of the temp file. Standard input and output
+// have no name: "3F#2" in filter mode is the run's second read.
 const std::string two_blocks =
     temp_file_builder().table({1, 2}).block(1, "hello\n").block(2, "world\n").bytes();
 
@@ -540,7 +541,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_the_lost_file_is_reported_for_its_name",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("4E#1", 5),
+            .environment = failing_call("4E@NOTES.TXT#1", 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Permission denied\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -549,7 +550,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_dot_falls_back_to_the_current_drive",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("4E#2", 3),
+            .environment = failing_call("4E@.#1", 3),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n")},
             .in_dosbox = false,
@@ -557,7 +558,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_status_of_the_temp_file_keeps_it",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("5700#1", 6),
+            .environment = failing_call("5700@zor70000.002#1", 6),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Bad file descriptor\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -566,7 +567,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_of_the_header_is_no_bad_header",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("3F#1", 31),
+            .environment = failing_call("3F@zor70000.002#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -575,7 +576,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_of_the_highest_block_is_no_bad_data_block",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("3F#2", 31),
+            .environment = failing_call("3F@zor70000.002#2", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("zor70000.002", two_blocks)},
@@ -584,7 +585,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_read_while_copying_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("3F#3", 31),
+            .environment = failing_call("3F@zor70000.002#3", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "zor70000.002: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "world\r\n"), file("zor70000.002", two_blocks)},
@@ -593,7 +594,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_write_of_the_text_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("40#1", 31),
+            .environment = failing_call("40@NOTES.TXT#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", ""), file("zor70000.002", two_blocks)},
@@ -603,7 +604,7 @@ std::vector<scenario> refused_calls() {
             // MS-DOS tells a full disk only by writing less than asked.
             .name = "short_write_of_the_text_is_a_full_disk",
             .arguments = {"NOTES.TXT"},
-            .environment = {{"MSDOS_FAIL_CALL", "40#1"}, {"MSDOS_FAIL_WRITE", "5"}},
+            .environment = {{"MSDOS_FAIL_CALL", "40@NOTES.TXT#1"}, {"MSDOS_FAIL_WRITE", "5"}},
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: No space left on device\r\n",
             .expected_files = {file("NOTES.TXT", "hello"), file("zor70000.002", two_blocks)},
@@ -612,7 +613,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_close_of_the_lost_file_keeps_the_temp_file",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("3E#2", 31),
+            .environment = failing_call("3E@NOTES.TXT#1", 31),
             .before = {file("zor70000.002", two_blocks)},
             .expected_error = "NOTES.TXT: Input/output error\r\n",
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
@@ -640,7 +641,7 @@ std::vector<scenario> refused_calls() {
         {
             .name = "refused_delete_of_the_temp_file_is_not_reported",
             .arguments = {"NOTES.TXT"},
-            .environment = failing_call("41#1", 5),
+            .environment = failing_call("41@zor70000.002#1", 5),
             .before = {file("zor70000.002", two_blocks)},
             .expected_files = {file("NOTES.TXT", "hello\r\nworld\r\n"),
                                file("zor70000.002", two_blocks)},

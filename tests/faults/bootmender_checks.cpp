@@ -66,25 +66,17 @@ std::string refusal_lines(uint16_t code, uint8_t function) {
     return std::string("\r\n") + text + "\r\n\\IO.SYS\r\n";
 }
 
-size_t index_of(const std::vector<dos_call>& calls, int number) {
-    for (size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].number == number)
-            return i;
-    return calls.size();
+bool is_on_io_sys(const dos_call& c) {
+    return c.is_on("\\IO.SYS");
 }
 
-// The patch is the one write to IO.SYS, and it follows the positioning at the pair.
-bool is_pair_write(const std::vector<dos_call>& calls, size_t at) {
-    return calls[at].function == 0x40 && at > 0 && calls[at - 1].function == 0x42;
-}
-
-// Whether a write put at least one byte of the pair into IO.SYS.
+// Whether a write put at least one byte of the pair into IO.SYS: the patch is the one write to
+// it, and should MS-DOS take only part of it, the write-back of the pair as delivered.
 bool wrote_io_sys(const faulted_run& run) {
-    for (size_t i = 0; i < run.calls.size(); ++i) {
-        // A refused positioning is followed by the report's write, not the pair's.
-        if (!is_pair_write(run.calls, i) || run.calls[i - 1].number == run.injected.call.number)
+    for (const dos_call& c : run.calls) {
+        if (c.function != 0x40 || !is_on_io_sys(c))
             continue;
-        if (run.calls[i].number != run.injected.call.number)
+        if (c.number != run.injected.call.number)
             return true;
         if (run.injected.short_write && run.injected.value > 0)
             return true;
@@ -158,8 +150,7 @@ std::vector<std::string> bootmender_problems(const baseline& base, const faulted
             problems.push_back(p + " changed");
     }
 
-    size_t at = index_of(run.calls, f.call.number);
-    bool console_write = f.call.function == 0x40 && !is_pair_write(run.calls, at);
+    bool console_write = f.call.function == 0x40 && !is_on_io_sys(f.call);
     if (got.status == 255 && !console_write && !is_failure_reports(got.error))
         problems.push_back("standard error is not a failure report");
     bool terminal = base.swept.input_from == input_kind::terminal;
@@ -168,7 +159,7 @@ std::vector<std::string> bootmender_problems(const baseline& base, const faulted
 
     // What the run must report for the fault.
     uint8_t function = f.call.function;
-    bool file_operation = (function >= 0x3C && function <= 0x42 && !console_write);
+    bool file_operation = function >= 0x3C && function <= 0x42 && is_on_io_sys(f.call);
     // "File not found" from the opening creates IO.SYS only where no file of that name is
     // listed; a file that is there gets the report.
     bool io_sys_there = false;

@@ -36,3 +36,5 @@ bool same_files(const std::vector<drive_file>& a, const std::vector<drive_file>&
 // Every path of either list, once.
 std::vector<std::string> all_paths(const std::vector<drive_file>& a,
                                    const std::vector<drive_file>& b);
+// The place of call `number` in the log; calls.size() when the log does not reach it.
+size_t index_of(const std::vector<dos_call>& calls, int number);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <strings.h>
 
 namespace {
 
@@ -47,14 +48,27 @@ std::string hex(unsigned value, int digits) {
 
 } // namespace
 
+bool dos_call::is_on(const std::string& name) const {
+    return !file.empty() && strcasecmp(file.c_str(), name.c_str()) == 0;
+}
+
+// Each line: "N AH AL", then the file's name, which runs to the line's end.
 std::vector<dos_call> read_call_log(const std::filesystem::path& log) {
     std::vector<dos_call> calls;
     std::ifstream in(log);
-    int number = 0;
-    std::string ah, al;
-    while (in >> number >> ah >> al)
-        calls.push_back({number, static_cast<uint8_t>(std::stoul(ah, nullptr, 16)),
-                         static_cast<uint8_t>(std::stoul(al, nullptr, 16))});
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int number = 0;
+        std::string ah, al;
+        if (!(fields >> number >> ah >> al))
+            break;
+        dos_call c{number, static_cast<uint8_t>(std::stoul(ah, nullptr, 16)),
+                   static_cast<uint8_t>(std::stoul(al, nullptr, 16)), ""};
+        if (fields.get() == ' ')
+            std::getline(fields, c.file);
+        calls.push_back(c);
+    }
     return calls;
 }
 
@@ -63,7 +77,7 @@ std::string fault::label() const {
                        (call.function == 0x43 || call.function == 0x44 || call.function == 0x57
                             ? hex(call.subfunction, 2)
                             : "") +
-                       "h) ";
+                       "h" + (call.file.empty() ? "" : " " + call.file) + ") ";
     if (short_write)
         return text + "writes " + std::to_string(value) + " byte" + (value == 1 ? "" : "s");
     return text + "error " + std::to_string(value);

@@ -6,6 +6,7 @@
 // by a refused read or a short write is reported.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "fault_checks.h"
 
@@ -99,49 +100,55 @@ bool has_system_error_report(const std::string& error) {
     return false;
 }
 
-// Each lost file is one recovery, which begins by setting the transfer address for the status
-// of the lost file; the index of call `number` in the log.
-size_t index_of(const std::vector<dos_call>& calls, int number) {
-    for (size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].number == number)
-            return i;
-    return calls.size();
+// The lost files that the command line names: its arguments, behind "-d tmpdir".
+std::vector<std::string> lost_files(const scenario& s) {
+    size_t first = s.arguments.size() >= 2 && s.arguments[0] == "-d" ? 2 : 0;
+    return {s.arguments.begin() + static_cast<std::ptrdiff_t>(first), s.arguments.end()};
 }
 
-bool in_a_recovery(const std::vector<dos_call>& calls, size_t at) {
-    for (size_t i = 0; i < at; ++i)
-        if (calls[i].function == 0x1A)
-            return true;
-    return false;
-}
-
-bool rest_of_recovery_calls(const std::vector<dos_call>& calls, size_t at, uint8_t function) {
-    for (size_t i = at + 1; i < calls.size() && calls[i].function != 0x1A; ++i)
-        if (calls[i].function == function)
-            return true;
-    return false;
-}
-
-// The lost file is created (3Ch), asked whether it is a device (4400h), written while the blocks
-// are copied and once more after the temp file is closed, and then closed itself: its writes are
-// those up to the second close behind the creation, and that close is its own. A creation that
-// failed is followed by the close of the temp file alone. `calls` is the log of the whole run
-// without the fault.
-bool is_lost_file_call(const std::vector<dos_call>& calls, size_t at) {
-    size_t created = at;
-    while (created > 0 && calls[created].function != 0x3C) {
-        if (calls[created].function == 0x1A)
-            return false;
-        --created;
+// Where each lost file's recovery begins in the log, as far as the run got: at its first call
+// on the lost file, which asks for the lost file's status. A file named twice in a row begins
+// its second recovery where the same request is made on it again.
+std::vector<size_t> recovery_starts(const std::vector<dos_call>& calls,
+                                    const std::vector<std::string>& lost) {
+    std::vector<size_t> starts;
+    uint8_t status_request = 0;
+    for (size_t i = 0; i < calls.size() && starts.size() < lost.size(); ++i) {
+        size_t next = starts.size();
+        if (!calls[i].is_on(lost[next]))
+            continue;
+        if (next == 0)
+            status_request = calls[i].function;
+        else if (calls[i].is_on(lost[next - 1]) && calls[i].function != status_request)
+            continue;
+        starts.push_back(i);
     }
-    if (calls[created].function != 0x3C || created == at)
+    return starts;
+}
+
+// One lost file's recovery, whose calls end at `end` in the log.
+struct recovery {
+    std::string lost_file;
+    size_t end = 0;
+
+    // Whether it makes a call of that function from `from` on.
+    bool has_call(const std::vector<dos_call>& calls, size_t from, uint8_t function) const {
+        for (size_t i = from; i < end && i < calls.size(); ++i)
+            if (calls[i].function == function)
+                return true;
         return false;
-    int closes = 0;
-    for (size_t i = created + 1; i < calls.size() && calls[i].function != 0x1A; ++i)
-        if (calls[i].function == 0x3E && ++closes == 2)
-            return at == i ||
-                   (at < i && (calls[at].function == 0x40 || calls[at].function == 0x44));
-    return false;
+    }
+};
+
+// The recovery that call `at` belongs to; none before the first, as in filter mode.
+std::optional<recovery> recovery_of(const std::vector<dos_call>& calls, const scenario& s,
+                                    size_t at) {
+    std::vector<std::string> lost = lost_files(s);
+    std::vector<size_t> starts = recovery_starts(calls, lost);
+    for (size_t k = starts.size(); k-- > 0;)
+        if (starts[k] <= at)
+            return recovery{lost[k], k + 1 < starts.size() ? starts[k + 1] : calls.size()};
+    return std::nullopt;
 }
 
 void check_files(const baseline& base, const faulted_run& run, std::vector<std::string>& problems) {
@@ -191,7 +198,8 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
 
     size_t at = index_of(run.calls, f.call.number);
     std::string message = message_for(f);
-    if (!in_a_recovery(run.calls, at)) {
+    std::optional<recovery> in = recovery_of(run.calls, base.swept, at);
+    if (!in) {
         // Filter mode: a text cut short is reported, whether the reading or the writing cut it.
         bool header_or_block = f.is_refusal(0x3F) || f.is_refusal(0x42);
         if (header_or_block && !has_line(error, "couldn't get header") &&
@@ -202,19 +210,17 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
             problems.push_back("no report \"standard output: " + message + "\"");
         return problems;
     }
-    bool keeps = !rest_of_recovery_calls(run.calls, at, 0x41);
+    bool keeps = !in->has_call(run.calls, at + 1, 0x41);
     uint8_t function = f.call.function;
-    if ((function == 0x40 || function == 0x3E || function == 0x44) &&
-        is_lost_file_call(base.calls, at)) {
+    bool on_lost_file = f.call.is_on(in->lost_file);
+    if (on_lost_file &&
+        (function == 0x3C || function == 0x44 || function == 0x40 || function == 0x3E)) {
+        // Created, asked whether it is a device, written and closed: a refusal of any of them
+        // may leave the text short.
         if (!reports_lost_file(error, base.swept, message))
             problems.push_back("no report \"lost file: " + message + "\"");
         if (!keeps)
-            problems.push_back("temp file deleted after a failed write or close of the lost file");
-    } else if (function == 0x3C) {
-        if (!reports_lost_file(error, base.swept, message))
-            problems.push_back("no report \"lost file: " + message + "\"");
-        if (!keeps)
-            problems.push_back("temp file deleted after the lost file could not be created");
+            problems.push_back("temp file deleted after a refused call on the lost file");
     } else if (function == 0x47) {
         // Without the current directory salvage cannot tell whether the temp file is the lost
         // file itself, so it touches neither.
@@ -222,11 +228,10 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
             problems.push_back("no report \"lost file: " + message + "\"");
         if (!keeps)
             problems.push_back("temp file deleted after the current directory was refused");
-    } else if (function == 0x3D || function == 0x42 || function == 0x44 || function == 0x57 ||
-               function == 0x3F) {
-        // A read may be the read of the answer to the question, which then counts as q.
-        bool as_q = function == 0x3F && !rest_of_recovery_calls(run.calls, at, 0x3C);
-        if (!reports_temp_file(error, message) && !as_q)
+    } else if (!on_lost_file && is_temp_file(f.call.file) &&
+               (function == 0x3D || function == 0x42 || function == 0x44 || function == 0x57 ||
+                function == 0x3F)) {
+        if (!reports_temp_file(error, message))
             problems.push_back("no report \"temp file: " + message + "\"");
         if (!keeps)
             problems.push_back("temp file deleted after a refused call on it");

@@ -33,3 +33,10 @@ bool same_files(const std::vector<drive_file>& a, const std::vector<drive_file>&
             return false;
     return true;
 }
+
+size_t index_of(const std::vector<dos_call>& calls, int number) {
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].number == number)
+            return i;
+    return calls.size();
+}

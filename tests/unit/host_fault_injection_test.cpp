@@ -1,5 +1,5 @@
-// MSDOS_FAIL_CALL: the call a fault is aimed at, by its place in the run or by its function
-// and occurrence.
+// MSDOS_FAIL_CALL: the call a fault is aimed at, by its place in the run, by its function and
+// occurrence, or by those on one file.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -14,12 +14,18 @@ namespace {
 struct dos_call {
     uint8_t function;
     uint8_t subfunction;
+    std::string file; // the name given, or the one the handle was opened under
 };
 
-// A run: 30h, 3D02h, 3Fh, 4301h, 3Fh, 4300h, 3Fh, 4301h, 40h.
-const std::vector<dos_call> run = {{0x30, 0x00}, {0x3D, 0x02}, {0x3F, 0x00},
-                                   {0x43, 0x01}, {0x3F, 0x00}, {0x43, 0x00},
-                                   {0x3F, 0x00}, {0x43, 0x01}, {0x40, 0x00}};
+// A run: 30h, 3D02h on A:\IO.SYS, 3Fh on it, 4301h on \DOCS\NOTES.TXT, 3Fh on the console,
+// 4300h on notes.txt, 3Fh on io.sys, 4301h on IO.SYS, 40h on the console.
+const std::vector<dos_call> run = {
+    {0x30, 0x00, ""},           {0x3D, 0x02, "A:\\IO.SYS"},
+    {0x3F, 0x00, "A:\\IO.SYS"}, {0x43, 0x01, "\\DOCS\\NOTES.TXT"},
+    {0x3F, 0x00, ""},           {0x43, 0x00, "notes.txt"},
+    {0x3F, 0x00, "a:io.sys"},   {0x43, 0x01, "IO.SYS"},
+    {0x40, 0x00, ""},
+};
 
 struct aimed_case {
     const char* setting;
@@ -37,6 +43,13 @@ const aimed_case aimed_cases[] = {
     {"3D02#1", 2}, {"3D42#1", 0}, {"40#01", 9},  {"41#1", 0},
 };
 
+// On one file: the last component of the name the call is on, case ignored.
+const aimed_case aimed_by_file_cases[] = {
+    {"3F@IO.SYS#1", 3},      {"3F@io.sys#2", 7},   {"3F@IO.SYS#3", 0}, {"43@NOTES.TXT#2", 6},
+    {"4301@NOTES.TXT#1", 4}, {"4301@io.sys#1", 8}, {"3D@IO.SYS#1", 2}, {"3D02@IO.SYS#1", 2},
+    {"3D@IO#1", 0},          {"3F@DOCS#1", 0},     {"40@IO.SYS#1", 0},
+};
+
 class aimed_call : public testing::TestWithParam<aimed_case> {};
 
 TEST_P(aimed_call, fails_that_call_alone) {
@@ -44,7 +57,7 @@ TEST_P(aimed_call, fails_that_call_alone) {
     ASSERT_TRUE(target.parse(GetParam().setting));
     int hit = 0;
     for (size_t i = 0; i < run.size(); ++i) {
-        if (target.hit(run[i].function, run[i].subfunction)) {
+        if (target.hit(run[i].function, run[i].subfunction, run[i].file)) {
             EXPECT_EQ(hit, 0) << "a second call hit: " << i + 1;
             hit = static_cast<int>(i + 1);
         }
@@ -53,6 +66,7 @@ TEST_P(aimed_call, fails_that_call_alone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(host, aimed_call, testing::ValuesIn(aimed_cases));
+INSTANTIATE_TEST_SUITE_P(by_file, aimed_call, testing::ValuesIn(aimed_by_file_cases));
 
 TEST(call_target, refuses_what_names_no_call) {
     for (const char* bad : {"",
@@ -74,7 +88,17 @@ TEST(call_target, refuses_what_names_no_call) {
                             "3F#1#1",
                             "3F#-1",
                             "3F#1073741825",
-                            "0x3F#1"}) {
+                            "0x3F#1",
+                            "3F@#1",
+                            "3F@IO.SYS",
+                            "3F@IO.SYS#",
+                            "3F@IO.SYS#0",
+                            "3F@\\IO.SYS#1",
+                            "3F@A:IO.SYS#1",
+                            "3F@DOS/IO.SYS#1",
+                            "@IO.SYS#1",
+                            "3@IO.SYS#1",
+                            "1@IO.SYS"}) {
         call_target target;
         EXPECT_FALSE(target.parse(bad)) << bad;
     }

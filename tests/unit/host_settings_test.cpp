@@ -240,7 +240,8 @@ TEST_F(host_settings_test, a_fault_aimed_at_no_call_stops_the_program_with_one_l
     run_result run = run_probe();
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.error, "msdos: MSDOS_FAIL_CALL=3F#0 is not a call number, FF#K or FFSS#K\n");
+    EXPECT_EQ(run.error, "msdos: MSDOS_FAIL_CALL=3F#0 is not a call number, FF#K, FFSS#K, "
+                         "FF@NAME#K or FFSS@NAME#K\n");
 }
 
 // Disk images as drives, mounted as the settings are read.

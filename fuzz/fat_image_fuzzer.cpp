@@ -233,6 +233,14 @@ uint32_t long_at(const std::string& bytes, size_t at) {
     return word_at(bytes, at) | word_at(bytes, at + 2) << 16;
 }
 
+// The cluster size that the file's first sector states, where a seek is likely to cross from one
+// cluster into the next; a sector where it states none.
+uint32_t stated_cluster_size(const std::string& image) {
+    uint32_t size =
+        image.size() >= 512 ? word_at(image, 0x0B) * static_cast<uint8_t>(image[0x0D]) : 0;
+    return size != 0 ? size : 512;
+}
+
 struct byte_range {
     uint64_t begin;
     uint64_t end;
@@ -306,7 +314,8 @@ void check_image_after(const std::string& before, bool may_change, const char* w
 
 class run {
   public:
-    run(fat::volume& volume, bool read_only) : volume_(volume), read_only_(read_only) {}
+    run(fat::volume& volume, bool read_only, uint32_t cluster_size)
+        : volume_(volume), read_only_(read_only), cluster_size_(cluster_size) {}
 
     void step(call_bytes& in) {
         call c = static_cast<call>(in.next() % call_count);
@@ -382,10 +391,10 @@ class run {
                 place = size > 0 ? size - 1 : 0;
                 break;
             case 4:
-                place = volume_.cluster_size();
+                place = cluster_size_;
                 break;
             case 5:
-                place = h.file->position() + volume_.cluster_size();
+                place = h.file->position() + cluster_size_;
                 break;
             case 6:
                 place = UINT32_MAX;
@@ -427,7 +436,7 @@ class run {
             fat::dos_path pattern = in.path();
             uint8_t attributes = in.next();
             int more = in.next() % 8;
-            fat::found_entry found;
+            found_file found;
             dos_error e = volume_.find_first(pattern, attributes, search_, found);
             expect(c, e, pattern);
             searching_ = e == dos_ok;
@@ -539,7 +548,7 @@ class run {
     }
 
     void search_on() {
-        fat::found_entry found;
+        found_file found;
         dos_error e = volume_.find_next(search_, found);
         expect(find_next, e, {});
         searching_ = e == dos_ok;
@@ -547,6 +556,7 @@ class run {
 
     fat::volume& volume_;
     bool read_only_;
+    uint32_t cluster_size_; // a place for seeks to aim at
     handle handles_[handle_count];
     size_t next_handle_ = 0;
     uint32_t frees_ = 0; // calls that may have freed clusters
@@ -585,7 +595,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      read_only ? "yes" : "no", "read-only", volume->read_only() ? "yes" : "no");
 
     {
-        run calls(*volume, read_only);
+        run calls(*volume, read_only, stated_cluster_size(before));
         call_bytes in(data + head_size, call_size);
         for (size_t n = 0; n < most_calls && !in.empty(); ++n)
             calls.step(in);

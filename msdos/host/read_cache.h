@@ -1,7 +1,8 @@
-// A read cache for one open file, as MS-DOS's disk buffers keep what a program is reading: a
-// window of the file, read ahead only when reads run on in sequence, so that a program reading
-// small blocks one after another costs one host read per window, while one that jumps about
-// costs one host read per request, no more.
+// A read window, as MS-DOS's disk buffers keep what a program is reading: a stretch of a file
+// (or of a volume's sectors), read ahead only when reads run on in sequence, so that a program
+// reading small blocks one after another costs one host read per window, while one that jumps
+// about costs one host read per request, no more. The handles keep one for each host file
+// they read, and the FAT code one for each volume.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 class read_cache {
   public:
-    // 32 KiB: 32 of a temp file's blocks for one host read.
+    // 32 KiB: 32 of a temp file's blocks, or 64 sectors, for one host read.
     static constexpr size_t window = 32768;
 
     // Up to `count` bytes at `at`, fewer only at the end of the file. `fill(at, into, count,
@@ -49,8 +50,18 @@ class read_cache {
         return dos_ok;
     }
 
-    // After the file changed: nothing kept. The next read still counts as one in sequence if
-    // it would have before.
+    // After `count` bytes at `at` were written to the file: the window holds them too.
+    void update(int64_t at, const char* bytes, size_t count) {
+        int64_t from = std::max(at, start_);
+        int64_t to =
+            std::min(at + static_cast<int64_t>(count), start_ + static_cast<int64_t>(length_));
+        if (from < to)
+            std::memcpy(window_.get() + (from - start_), bytes + (from - at),
+                        static_cast<size_t>(to - from));
+    }
+
+    // After the file changed in a way not known: nothing kept. The next read still counts as
+    // one in sequence if it would have before.
     void drop() { length_ = 0; }
 
   private:

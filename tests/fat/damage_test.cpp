@@ -89,7 +89,7 @@ TEST_P(fat_damage_test, damage_fails_the_call_and_changes_nothing) {
             EXPECT_EQ(volume->create(path, 0, file), dos_general_failure) << c.name;
         }
         fat::search state;
-        fat::found_entry found;
+        found_file found;
         dos_error found_in_dir = volume->find_first(dos_path_of("DIR/*.*"), 0, state, found);
         EXPECT_EQ(found_in_dir, c.path[0] == 'D' ? dos_general_failure : dos_ok) << c.name;
         volume.reset();
@@ -147,7 +147,7 @@ TEST(fat_full_disk, a_write_takes_what_fits_and_the_image_stays_clean) {
     std::string reason;
     auto volume = mount_image(image.path(), reason);
     ASSERT_NE(volume, nullptr) << reason;
-    size_t room = size_t{volume->free_clusters()} * volume->cluster_size();
+    size_t room = size_t{image.free_clusters()} * image.cluster_size();
     std::string data = random_bytes(room + 5000, 10);
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->create(dos_path_of("BIG.BIN"), 0, file), dos_ok);
@@ -160,7 +160,7 @@ TEST(fat_full_disk, a_write_takes_what_fits_and_the_image_stays_clean) {
     EXPECT_EQ(file->write(reinterpret_cast<const uint8_t*>("x"), 1, done), dos_ok);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(file->close(), dos_ok);
-    EXPECT_EQ(volume->free_clusters(), 0u);
+    EXPECT_EQ(image.free_clusters(), 0u);
     std::unique_ptr<fat::file> another;
     ASSERT_EQ(volume->create(dos_path_of("EMPTY.TXT"), 0, another), dos_ok);
     EXPECT_EQ(another->close(), dos_ok);

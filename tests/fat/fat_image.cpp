@@ -175,7 +175,7 @@ std::string scratch_image::clusters(const std::string& dos_name) const {
     return at == std::string::npos ? out : trimmed(out.substr(at));
 }
 
-std::string scratch_image::fsck_report() const {
+tool_result scratch_image::fsck(const std::string& options) const {
     std::string target = shell_quoted(path_);
     if (kind_.partition_start != 0) {
         std::string volume = folder_ + "/volume.img";
@@ -183,8 +183,27 @@ std::string scratch_image::fsck_report() const {
                  " bs=512 skip=" + std::to_string(kind_.partition_start) + " status=none");
         target = shell_quoted(volume);
     }
-    tool_result r = run_tool("fsck.fat -n " + target);
+    return run_tool("fsck.fat -n " + options + " " + target);
+}
+
+std::string scratch_image::fsck_report() const {
+    tool_result r = fsck("");
     return r.status == 0 ? "" : r.output;
+}
+
+// fsck.fat -v ends with "IMAGE: 3 files, 20/354 clusters".
+uint32_t scratch_image::free_clusters() const {
+    std::string out = fsck("-v").output;
+    size_t slash = out.rfind('/');
+    size_t used = out.rfind(' ', slash);
+    if (slash == std::string::npos || used == std::string::npos)
+        throw std::runtime_error("fsck.fat gave no cluster count: " + out);
+    return static_cast<uint32_t>(std::stoul(out.substr(slash + 1)) -
+                                 std::stoul(out.substr(used + 1, slash - used - 1)));
+}
+
+uint32_t scratch_image::cluster_size() const {
+    return sector_size() * static_cast<uint8_t>(read_bytes(path_, volume_offset() + 0x0D, 1)[0]);
 }
 
 uint32_t scratch_image::boot_word(size_t at) const {

@@ -67,10 +67,13 @@ class scratch_image {
     std::string clusters(const std::string& dos_name) const;
     // fsck.fat -n's verdict: empty when clean, else its report.
     std::string fsck_report() const;
+    // As fsck.fat counts them.
+    uint32_t free_clusters() const;
 
     // The volume's numbers and bytes, from its boot sector.
     uint64_t volume_offset() const { return uint64_t{kind_.partition_start} * 512; }
     uint32_t sector_size() const;
+    uint32_t cluster_size() const; // bytes
     uint32_t reserved_sectors() const;
     uint32_t fat_count() const;
     uint32_t fat_sectors() const;
@@ -85,6 +88,7 @@ class scratch_image {
 
   private:
     uint32_t boot_word(size_t at) const;
+    tool_result fsck(const std::string& options) const;
     image_kind kind_;
     std::string folder_;
     std::string path_;

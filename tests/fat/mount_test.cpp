@@ -125,7 +125,7 @@ TEST(fat_mount, an_image_that_may_not_be_written_is_write_protected) {
     EXPECT_EQ(file->set_stamp(test_stamp), dos_access_denied);
     EXPECT_EQ(file->close(), dos_ok);
     fat::search state;
-    fat::found_entry found;
+    found_file found;
     EXPECT_EQ(volume->find_first(dos_path_of("*.*"), 0, state, found), dos_ok);
 
     std::unique_ptr<fat::file> refused;

@@ -73,7 +73,7 @@ struct find_case {
 
 std::string find_all(fat::volume& volume, const find_case& c) {
     fat::search state;
-    fat::found_entry found;
+    found_file found;
     dos_error e = volume.find_first(dos_path_of(c.pattern), c.attributes, state, found);
     if (e != dos_ok)
         return std::to_string(e);
@@ -109,7 +109,7 @@ TEST_F(fat_names_test, find_matches_attributes_and_wildcards) {
 
 TEST_F(fat_names_test, find_gives_the_entry) {
     fat::search state;
-    fat::found_entry found;
+    found_file found;
     ASSERT_EQ(volume->find_first(dos_path_of("IO.SYS"), 0x06, state, found), dos_ok);
     EXPECT_EQ(found.attributes, 0x27);
     EXPECT_EQ(found.size, 2u);

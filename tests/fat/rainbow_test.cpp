@@ -79,15 +79,16 @@ TEST_P(rainbow_test, a_system_disk_mounts_and_reads) {
 
     std::vector<std::string> listing;
     fat::search state;
-    fat::found_entry found;
+    found_file found;
     for (dos_error e = volume->find_first(dos_path_of("*.*"), 0x16, state, found); e == dos_ok;
          e = volume->find_next(state, found))
         listing.push_back(found.name + " " + std::to_string(found.attributes));
     EXPECT_EQ(listing,
               (std::vector<std::string>{"IO.SYS 7", "MSDOS.SYS 7", "COMMAND.COM 32", "TMP 16"}));
     // 768 data clusters of one sector: the three files and the folder's cluster are in use.
-    EXPECT_EQ(volume->cluster_size(), 512u);
-    EXPECT_EQ(volume->free_clusters(), 768u - 40 - 14 - 30 - 1);
+    readable_copy();
+    EXPECT_EQ(readable.cluster_size(), 512u);
+    EXPECT_EQ(readable.free_clusters(), 768u - 40 - 14 - 30 - 1);
     unmount();
     EXPECT_TRUE(read_bytes(path()) == at_start);
 }
@@ -137,7 +138,8 @@ TEST_P(rainbow_test, rewriting_two_bytes_of_io_sys_changes_them_in_place) {
 TEST_P(rainbow_test, files_are_made_grown_and_removed_in_a_folder) {
     make(system_disk());
     mount();
-    uint32_t free_at_start = volume->free_clusters();
+    readable_copy();
+    uint32_t free_at_start = readable.free_clusters();
     std::string text = random_bytes(3000, 24);
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->create(dos_path_of("TMP/NEW.TXT"), 0, file), dos_ok);
@@ -152,7 +154,8 @@ TEST_P(rainbow_test, files_are_made_grown_and_removed_in_a_folder) {
     EXPECT_EQ(file->close(), dos_ok);
     file.reset();
     ASSERT_EQ(volume->remove(dos_path_of("TMP/GONE.TMP")), dos_ok);
-    EXPECT_EQ(volume->free_clusters(), free_at_start - 6);
+    readable_copy();
+    EXPECT_EQ(readable.free_clusters(), free_at_start - 6);
     unmount();
 
     expect_image_sound();

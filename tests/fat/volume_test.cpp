@@ -76,10 +76,10 @@ TEST_P(fat_volume_test, removing_a_file_frees_its_clusters) {
     image->put("::/GONE.BIN", random_bytes(9000, 5));
     image->put("::/KEPT.BIN", random_bytes(100, 6));
     mount();
-    uint32_t free_before = volume->free_clusters();
+    uint32_t free_before = image->free_clusters();
     ASSERT_EQ(volume->remove(dos_path_of("GONE.BIN")), dos_ok);
-    uint32_t cluster = volume->cluster_size();
-    EXPECT_EQ(volume->free_clusters(), free_before + (9000 + cluster - 1) / cluster);
+    uint32_t cluster = image->cluster_size();
+    EXPECT_EQ(image->free_clusters(), free_before + (9000 + cluster - 1) / cluster);
     EXPECT_EQ(volume->remove(dos_path_of("GONE.BIN")), dos_file_not_found);
     unmount();
     EXPECT_NE(image->mtools("mdir", "-a ::/GONE.BIN").status, 0);

@@ -10,16 +10,9 @@
 
 #include "dos_calls.h"
 #include "dos_error.h"
+#include "host/found_file.h"
 #include "host/handles.h"
 #include "host/names.h"
-
-// What find-first reports of a file.
-struct found_file {
-    std::string name; // "NAME.EXT", at most 12 characters
-    uint8_t attributes = 0;
-    dos_file_time stamp{};
-    uint32_t size = 0;
-};
 
 // Every name a drive is given is no device, and only check_parent is given one with a wildcard;
 // an empty list of components is the root. The look-up of the components before the last

@@ -15,7 +15,7 @@ fat::dos_path path_of(const parsed_name& name) {
     return path;
 }
 
-open_file image_file(std::unique_ptr<fat::file> file, uint8_t access, uint8_t drive) {
+open_file handle_file_of(std::unique_ptr<fat::file> file, uint8_t access, uint8_t drive) {
     open_file opened;
     opened.image = std::move(file);
     opened.readable = access != open_mode::write;
@@ -39,7 +39,7 @@ class image_drive final : public drive {
         std::unique_ptr<fat::file> file;
         if (dos_error e = volume_->open(path_of(name), access, file); e != dos_ok)
             return e;
-        opened = image_file(std::move(file), access, name.drive);
+        opened = handle_file_of(std::move(file), access, name.drive);
         return dos_ok;
     }
 
@@ -47,7 +47,7 @@ class image_drive final : public drive {
         std::unique_ptr<fat::file> file;
         if (dos_error e = volume_->create(path_of(name), attributes, file); e != dos_ok)
             return e;
-        opened = image_file(std::move(file), open_mode::read_write, name.drive);
+        opened = handle_file_of(std::move(file), open_mode::read_write, name.drive);
         return dos_ok;
     }
 
@@ -63,14 +63,7 @@ class image_drive final : public drive {
 
     dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
         fat::search state;
-        fat::found_entry entry;
-        if (dos_error e = volume_->find_first(path_of(name), attributes, state, entry); e != dos_ok)
-            return e;
-        found.name = entry.name;
-        found.attributes = entry.attributes;
-        found.stamp = entry.stamp;
-        found.size = entry.size;
-        return dos_ok;
+        return volume_->find_first(path_of(name), attributes, state, found);
     }
 
   private:

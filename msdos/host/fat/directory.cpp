@@ -2,20 +2,12 @@
 
 #include <cstring>
 
+#include "little_endian.h"
 #include "name_characters.h"
 
 namespace fat {
 
 namespace {
-
-uint16_t word_at(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-void put_word(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 bool allowed_in_name(uint8_t c) {
     return c > 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
@@ -45,30 +37,29 @@ dir_entry decode_entry(const uint8_t* raw) {
     dir_entry e;
     std::memcpy(e.name, raw, 11);
     e.attributes = raw[11];
-    e.time = word_at(raw + 22);
-    e.date = word_at(raw + 24);
-    e.first_cluster = word_at(raw + 26);
-    e.size = word_at(raw + 28) | uint32_t{word_at(raw + 30)} << 16;
+    e.time = little_endian_word(raw + 22);
+    e.date = little_endian_word(raw + 24);
+    e.first_cluster = little_endian_word(raw + 26);
+    e.size = little_endian_long(raw + 28);
     return e;
 }
 
 dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& e,
-                      bool fresh) {
+                      other_bytes other) {
     std::vector<uint8_t> sector(sectors.sector_size());
     if (place.offset + entry_size > sector.size())
         return dos_general_failure;
     if (dos_error error = sectors.read(place.sector, 1, sector.data()); error != dos_ok)
         return error;
     uint8_t* raw = sector.data() + place.offset;
-    if (fresh)
+    if (other == other_bytes::cleared)
         std::memset(raw, 0, entry_size);
     std::memcpy(raw, e.name, 11);
     raw[11] = e.attributes;
-    put_word(raw + 22, e.time);
-    put_word(raw + 24, e.date);
-    put_word(raw + 26, e.first_cluster);
-    put_word(raw + 28, e.size & 0xFFFF);
-    put_word(raw + 30, e.size >> 16);
+    put_little_endian_word(raw + 22, e.time);
+    put_little_endian_word(raw + 24, e.date);
+    put_little_endian_word(raw + 26, e.first_cluster);
+    put_little_endian_long(raw + 28, e.size);
     return sectors.write(place.sector, 1, sector.data());
 }
 
@@ -190,7 +181,7 @@ dos_error directory::add(const dir_entry& entry, entry_place& place) {
             return add_at_end(i, entry, place);
     }
     buffered_ = UINT32_MAX;
-    return write_entry(sectors_, place, entry, true);
+    return write_entry(sectors_, place, entry, other_bytes::cleared);
 }
 
 // Only the first byte of an entry marks the end of a directory, so the slot after a new last
@@ -207,7 +198,7 @@ dos_error directory::add_at_end(uint32_t index, const dir_entry& entry, entry_pl
     }
     if (e != dos_ok && e != dos_no_more_files)
         return e;
-    return write_entry(sectors_, place, entry, true);
+    return write_entry(sectors_, place, entry, other_bytes::cleared);
 }
 
 // A new cluster of zeros (every entry ends the directory) linked at the end of the chain.

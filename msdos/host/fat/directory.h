@@ -34,10 +34,14 @@ struct entry_place {
 };
 
 dir_entry decode_entry(const uint8_t* raw);
-// Rewrites the entry at `place`, keeping the bytes of it that this code does not own; a new
-// entry (`fresh`) has them zero, taking nothing from a deleted entry in its place.
+// What a write of an entry does with its bytes that this code does not own (case flags, the
+// creation and access stamps): an entry rewritten keeps them; a new one has them zero, taking
+// nothing from a deleted entry in its place.
+enum class other_bytes { kept, cleared };
+
+// Writes the entry at `place`.
 dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& entry,
-                      bool fresh = false);
+                      other_bytes other = other_bytes::kept);
 
 // The entry form of one name component, upper-cased: "README.TXT" as "README  TXT", and "."
 // and "..". With `wildcards`, `?` stays and `*` fills the rest of its part with `?`. False for

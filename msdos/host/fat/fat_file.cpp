@@ -12,7 +12,7 @@ namespace {
 
 // Reads or writes the bytes [offset, offset + count) of a file through its clusters, a cluster
 // at a time. A partial sector is read, changed and written back, except where it lies at or
-// past `fresh`: there the file had no cluster before, and it starts as zeros.
+// past `new_clusters_from`: there the file had no cluster before, and it starts as zeros.
 class file_bytes {
   public:
     file_bytes(volume_state& volume, const file_node& node)
@@ -32,7 +32,7 @@ class file_bytes {
     }
 
     // `in` nullptr writes zeros.
-    dos_error write(uint64_t offset, const uint8_t* in, size_t count, uint64_t fresh) {
+    dos_error write(uint64_t offset, const uint8_t* in, size_t count, uint64_t new_clusters_from) {
         std::vector<uint8_t> zeros;
         if (in == nullptr)
             zeros.assign(p_.cluster_size, 0);
@@ -46,7 +46,7 @@ class file_bytes {
             if (skip == 0 && n % p_.sector_size == 0)
                 return volume_.sectors->write(sector, static_cast<uint32_t>(n / p_.sector_size),
                                               from);
-            if (sector_start >= fresh) {
+            if (sector_start >= new_clusters_from) {
                 std::fill(sector_.begin(), sector_.end(), 0);
             } else if (dos_error e = volume_.sectors->read(sector, 1, sector_.data());
                        e != dos_ok) {
@@ -190,19 +190,20 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
     if (end <= old_size && count == 0)
         return dos_ok;
 
-    uint64_t fresh = uint64_t{node.clusters.size()} * p.cluster_size;
+    uint64_t new_clusters_from = uint64_t{node.clusters.size()} * p.cluster_size;
     grow_chain(*volume_, node, clusters_for(end, p.cluster_size));
     uint64_t room = uint64_t{node.clusters.size()} * p.cluster_size;
     end = std::min(end, room);
     dos_error e = dos_ok;
     file_bytes data(*volume_, node);
     if (position_ > old_size)
-        e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size, fresh);
+        e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size,
+                       new_clusters_from);
     size_t put = end > position_ ? static_cast<size_t>(end - position_) : 0;
     if (count == 0)
         put = 0;
     if (e == dos_ok && put > 0)
-        e = data.write(position_, bytes, put, fresh);
+        e = data.write(position_, bytes, put, new_clusters_from);
     if (e == dos_ok) {
         node.entry.size = static_cast<uint32_t>(std::max(old_size, end));
         node.written = true;

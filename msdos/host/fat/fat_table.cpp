@@ -1,5 +1,7 @@
 #include "fat/fat_table.h"
 
+#include "little_endian.h"
+
 namespace fat {
 
 dos_error fat_table::load() {
@@ -10,20 +12,16 @@ dos_error fat_table::load() {
 }
 
 uint32_t fat_table::entry(uint32_t cluster) const {
-    if (volume_.fat_bits == 16) {
-        size_t at = size_t{cluster} * 2;
-        return uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8;
-    }
-    size_t at = size_t{cluster} * 3 / 2;
-    uint32_t pair = uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8;
+    if (volume_.fat_bits == 16)
+        return little_endian_word(bytes_.data() + size_t{cluster} * 2);
+    uint32_t pair = little_endian_word(bytes_.data() + size_t{cluster} * 3 / 2);
     return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
 }
 
 void fat_table::set_entry(uint32_t cluster, uint32_t value) {
     if (volume_.fat_bits == 16) {
         size_t at = size_t{cluster} * 2;
-        bytes_[at] = static_cast<uint8_t>(value);
-        bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
+        put_little_endian_word(bytes_.data() + at, static_cast<uint16_t>(value));
         mark_changed(static_cast<uint32_t>(at));
         mark_changed(static_cast<uint32_t>(at + 1));
     } else {
@@ -49,14 +47,13 @@ void fat_table::mark_changed(uint32_t byte) {
 
 dos_error fat_table::chain(uint32_t first, std::vector<uint32_t>& clusters) const {
     clusters.clear();
-    uint32_t end_marks = volume_.fat_bits == 12 ? 0xFF8 : 0xFFF8;
     uint32_t cluster = first;
     for (;;) {
         if (!is_data_cluster(cluster) || clusters.size() >= volume_.cluster_count)
             return dos_general_failure;
         clusters.push_back(cluster);
         uint32_t next = entry(cluster);
-        if (next >= end_marks)
+        if (ends_chain(next))
             return dos_ok;
         cluster = next;
     }
@@ -78,13 +75,6 @@ bool fat_table::allocate(uint32_t& cluster) {
 void fat_table::release(uint32_t cluster) {
     if (is_data_cluster(cluster))
         set_entry(cluster, 0);
-}
-
-uint32_t fat_table::free_clusters() const {
-    uint32_t n = 0;
-    for (uint32_t c = 2; c <= volume_.last_cluster(); ++c)
-        n += entry(c) == 0;
-    return n;
 }
 
 dos_error fat_table::flush() {

@@ -23,7 +23,10 @@ class fat_table {
 
     uint32_t entry(uint32_t cluster) const;
     void set_entry(uint32_t cluster, uint32_t value);
-    uint32_t end_of_chain() const { return volume_.fat_bits == 12 ? 0xFFF : 0xFFFF; }
+    // The mark this code writes at the end of a chain: the largest entry of the FAT's width
+    // (FFFh, FFFFh). It and the seven below it end a chain when read.
+    uint32_t end_of_chain() const { return (uint32_t{1} << volume_.fat_bits) - 1; }
+    bool ends_chain(uint32_t value) const { return value >= end_of_chain() - 7; }
     bool is_data_cluster(uint32_t cluster) const { return volume_.is_data_cluster(cluster); }
 
     // The clusters of the chain that starts at `first`. A cluster out of range, a free, bad or
@@ -33,7 +36,6 @@ class fat_table {
     // The lowest free cluster, marked as the end of a chain; false when the disk is full.
     bool allocate(uint32_t& cluster);
     void release(uint32_t cluster);
-    uint32_t free_clusters() const;
 
     // Writes every changed sector to every FAT copy.
     dos_error flush();

@@ -5,24 +5,13 @@
 
 #include "fat/geometry.h"
 #include "fat/rainbow_layout.h"
+#include "little_endian.h"
 
 namespace fat {
 
 namespace {
 
 constexpr size_t boot_sector_size = 512;
-
-uint32_t long_at(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-bool power_of_two(uint32_t n) {
-    return n != 0 && (n & (n - 1)) == 0;
-}
-
-bool usable_sector_size(uint32_t n) {
-    return power_of_two(n) && n >= 128 && n <= 4096;
-}
 
 bool starts_with_jump(const uint8_t* sector) {
     return sector[0] == 0xEB || sector[0] == 0xE9;
@@ -80,8 +69,8 @@ layout_match partition_volume(sector_device& disk) {
         const uint8_t* entry = first + 0x1BE + 16 * i;
         if (!is_fat_partition_type(entry[4]))
             continue;
-        uint32_t start = long_at(entry + 8);
-        uint32_t length = long_at(entry + 12);
+        uint32_t start = little_endian_long(entry + 8);
+        uint32_t length = little_endian_long(entry + 12);
         if (start == 0 || start >= disk.sector_count())
             return layout_match::refused("the first FAT partition lies outside the image file");
         layout_match found =

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "dos_error.h"
 #include "fat/sector_device.h"
+#include "host/read_cache.h"
 
 namespace fat {
 
@@ -25,27 +25,17 @@ class sector_io {
     dos_error read(uint32_t first, uint32_t count, uint8_t* bytes);
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
 
-    // As MS-DOS's disk buffers do, reads that run on in sequence are served from a window of
-    // the sectors ahead, read at once; every write goes through to the disk and into the
-    // window, so that it always holds what the disk does.
-    static constexpr uint32_t window_bytes = 32768;
-
   private:
     bool inside(uint32_t first, uint32_t count) const {
         return first <= total_ && count <= total_ - first &&
                first + count <= geometry_.sector_count();
     }
-    bool window_holds(uint32_t first, uint32_t count) const {
-        return first >= window_first_ && count <= window_count_ &&
-               first - window_first_ <= window_count_ - count;
-    }
     sector_device& geometry_;
     uint32_t first_writable_;
     uint32_t total_;
-    std::vector<uint8_t> window_; // made on the first read in sequence
-    uint32_t window_first_ = 0;
-    uint32_t window_count_ = 0;
-    uint32_t next_ = UINT32_MAX; // the sector after the last read
+    // Reads that run on in sequence are served from the sectors ahead, read at once; every
+    // write goes through to the disk and into the window, so that it holds what the disk does.
+    read_cache window_;
 };
 
 } // namespace fat

@@ -62,6 +62,15 @@ dos_error find_entry(volume_state& v, const dos_path& path, dir_entry& entry, en
     return parent.lookup(name, entry, place);
 }
 
+// The entry that `path` names, for a call that changes it: access denied on a write-protected
+// disk.
+dos_error entry_to_change(volume_state& v, const dos_path& path, dir_entry& entry,
+                          entry_place& place) {
+    if (v.sectors->read_only())
+        return dos_access_denied;
+    return find_entry(v, path, entry, place);
+}
+
 // The chain of a file's entry, which must hold its size: an entry that points outside the
 // volume, or a chain too short for the size, is damage.
 dos_error chain_of_file(volume_state& v, const dir_entry& entry, std::vector<uint32_t>& clusters) {
@@ -81,13 +90,13 @@ dos_error node_for(volume_state& v, const dir_entry& entry, const entry_place& p
     node = v.open_node(place);
     if (node != nullptr)
         return dos_ok;
-    auto fresh = std::make_shared<file_node>();
-    fresh->place = place;
-    fresh->entry = entry;
-    if (dos_error e = chain_of_file(v, entry, fresh->clusters); e != dos_ok)
+    auto made = std::make_shared<file_node>();
+    made->place = place;
+    made->entry = entry;
+    if (dos_error e = chain_of_file(v, entry, made->clusters); e != dos_ok)
         return e;
-    v.open_files[place.key()] = fresh;
-    node = fresh;
+    v.open_files[place.key()] = made;
+    node = made;
     return dos_ok;
 }
 
@@ -96,8 +105,8 @@ void forget_closed_files(volume_state& v) {
         i = i->second.expired() ? v.open_files.erase(i) : std::next(i);
 }
 
-found_entry found_of(const dir_entry& entry) {
-    found_entry f;
+found_file found_of(const dir_entry& entry) {
+    found_file f;
     f.name = text_of_entry_name(entry.name);
     f.attributes = entry.attributes;
     f.stamp = dos_file_time{entry.time, entry.date};
@@ -153,14 +162,6 @@ volume::~volume() = default;
 
 bool volume::read_only() const {
     return state_->sectors->read_only();
-}
-
-uint32_t volume::free_clusters() const {
-    return state_->table->free_clusters();
-}
-
-uint32_t volume::cluster_size() const {
-    return state_->parameters.cluster_size;
 }
 
 dos_error volume::check_directory(const dos_path& path) {
@@ -256,12 +257,10 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
 }
 
 dos_error volume::remove(const dos_path& path) {
-    if (read_only())
-        return dos_access_denied;
     volume_state& v = *state_;
     dir_entry entry;
     entry_place place;
-    if (dos_error e = find_entry(v, path, entry, place); e != dos_ok)
+    if (dos_error e = entry_to_change(v, path, entry, place); e != dos_ok)
         return e;
     if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
         return dos_access_denied;
@@ -296,12 +295,10 @@ dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
 // The directory and volume bits are the entry's kind, not attributes: asking to change them
 // is refused.
 dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
-    if (read_only())
-        return dos_access_denied;
     volume_state& v = *state_;
     dir_entry entry;
     entry_place place;
-    if (dos_error e = find_entry(v, path, entry, place); e != dos_ok)
+    if (dos_error e = entry_to_change(v, path, entry, place); e != dos_ok)
         return e;
     constexpr uint8_t kind = attribute::directory | attribute::volume;
     if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))
@@ -314,7 +311,7 @@ dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
 }
 
 dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search& state,
-                             found_entry& found) {
+                             found_file& found) {
     if (pattern.empty())
         return dos_path_not_found;
     volume_state& v = *state_;
@@ -332,7 +329,7 @@ dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search
     return e == dos_no_more_files && !wildcard ? dos_file_not_found : e;
 }
 
-dos_error volume::find_next(search& state, found_entry& found) {
+dos_error volume::find_next(search& state, found_file& found) {
     volume_state& v = *state_;
     directory d(*v.sectors, *v.table, v.parameters);
     if (dos_error e = d.open(state.directory_cluster); e != dos_ok)

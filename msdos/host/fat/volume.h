@@ -15,6 +15,7 @@
 #include "dos_calls.h"
 #include "dos_error.h"
 #include "fat/fat_file.h"
+#include "host/found_file.h"
 
 namespace fat {
 
@@ -31,13 +32,6 @@ struct search {
     uint32_t next_index;
 };
 
-struct found_entry {
-    std::string name; // "NAME.EXT"
-    uint8_t attributes;
-    dos_file_time stamp;
-    uint32_t size;
-};
-
 class volume {
   public:
     // Opens and locks the image at `path` and checks its parameters. On failure gives nullptr
@@ -48,8 +42,6 @@ class volume {
     ~volume();
 
     bool read_only() const;
-    uint32_t free_clusters() const;
-    uint32_t cluster_size() const;
 
     // Whether `path` names a directory (the root when empty): path not found when not.
     dos_error check_directory(const dos_path& path);
@@ -64,8 +56,8 @@ class volume {
     // system and directory entries only when `attributes` holds their bit; the volume label
     // only when `attributes` is 08h alone, and then nothing else.
     dos_error find_first(const dos_path& pattern, uint8_t attributes, search& state,
-                         found_entry& found);
-    dos_error find_next(search& state, found_entry& found);
+                         found_file& found);
+    dos_error find_next(search& state, found_file& found);
 
   private:
     explicit volume(std::shared_ptr<volume_state> state) : state_(std::move(state)) {}

@@ -1,20 +1,10 @@
 #include "fat/volume_parameters.h"
 
+#include "little_endian.h"
+
 namespace fat {
 
 namespace {
-
-uint32_t word_at(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8;
-}
-
-uint32_t long_at(const uint8_t* p) {
-    return word_at(p) | word_at(p + 2) << 16;
-}
-
-bool power_of_two(uint32_t n) {
-    return n != 0 && (n & (n - 1)) == 0;
-}
 
 constexpr uint32_t fat12_cluster_limit = 4085;
 constexpr uint32_t fat16_cluster_limit = 65525;
@@ -23,16 +13,16 @@ constexpr uint32_t fat16_cluster_limit = 65525;
 
 stated_parameters parameters_of_boot_sector(const uint8_t* sector) {
     stated_parameters p;
-    p.bytes_per_sector = word_at(sector + 0x0B);
+    p.bytes_per_sector = little_endian_word(sector + 0x0B);
     p.sectors_per_cluster = sector[0x0D];
-    p.reserved_sectors = word_at(sector + 0x0E);
+    p.reserved_sectors = little_endian_word(sector + 0x0E);
     p.fat_count = sector[0x10];
-    p.root_entries = word_at(sector + 0x11);
-    p.total_sectors = word_at(sector + 0x13);
+    p.root_entries = little_endian_word(sector + 0x11);
+    p.total_sectors = little_endian_word(sector + 0x13);
     if (p.total_sectors == 0)
-        p.total_sectors = long_at(sector + 0x20);
+        p.total_sectors = little_endian_long(sector + 0x20);
     p.media = sector[0x15];
-    p.fat_sectors = word_at(sector + 0x16);
+    p.fat_sectors = little_endian_word(sector + 0x16);
     return p;
 }
 
@@ -42,7 +32,7 @@ bool check_parameters(const stated_parameters& s, uint32_t available, volume_par
         reason = why;
         return false;
     };
-    if (!power_of_two(s.bytes_per_sector) || s.bytes_per_sector < 128 || s.bytes_per_sector > 4096)
+    if (!usable_sector_size(s.bytes_per_sector))
         return refuse("the sector size " + std::to_string(s.bytes_per_sector) +
                       " is not a power of two from 128 to 4096");
     if (!power_of_two(s.sectors_per_cluster) || s.sectors_per_cluster * s.bytes_per_sector > 65536)

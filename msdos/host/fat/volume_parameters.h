@@ -7,6 +7,15 @@
 
 namespace fat {
 
+constexpr bool power_of_two(uint32_t n) {
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
+// A sector size that MS-DOS's parameter blocks may state.
+constexpr bool usable_sector_size(uint32_t n) {
+    return power_of_two(n) && n >= 128 && n <= 4096;
+}
+
 // As stated, not yet trusted.
 struct stated_parameters {
     uint32_t bytes_per_sector = 0;

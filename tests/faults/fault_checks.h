@@ -38,3 +38,6 @@ std::vector<std::string> all_paths(const std::vector<drive_file>& a,
                                    const std::vector<drive_file>& b);
 // The place of call `number` in the log; calls.size() when the log does not reach it.
 size_t index_of(const std::vector<dos_call>& calls, int number);
+// The whole text of each temp file on the scenario's drives whose header block is complete, by
+// path: what filter mode makes of it.
+std::map<std::string, std::string> temp_texts(const scenario& s);

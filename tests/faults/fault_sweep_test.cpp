@@ -49,24 +49,6 @@ outcome run_logged(scenario s, std::vector<dos_call>& calls) {
     return got;
 }
 
-// The whole text of a temp file is what filter mode makes of it.
-std::map<std::string, std::string> temp_texts(const scenario& s) {
-    std::map<std::string, std::string> texts;
-    for (const drive_file& f : s.before) {
-        if (f.folder || f.bytes.size() < 1024)
-            continue;
-        scenario filter;
-        filter.name = "filter";
-        filter.program = "salvage";
-        filter.input = f.bytes;
-        scratch_folder scratch;
-        outcome got = run_on_host(filter, scratch.path());
-        if (got.error.empty())
-            texts[f.path] = got.output;
-    }
-    return texts;
-}
-
 class fault_sweep : public testing::TestWithParam<scenario> {};
 
 TEST_P(fault_sweep, survives_every_fault_of_every_call) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "fault_checks.h"
+#include "host_runner.h"
 
 const drive_file* find_file(const std::vector<drive_file>& files, const std::string& path) {
     for (const drive_file& f : files)
@@ -39,4 +40,21 @@ size_t index_of(const std::vector<dos_call>& calls, int number) {
         if (calls[i].number == number)
             return i;
     return calls.size();
+}
+
+std::map<std::string, std::string> temp_texts(const scenario& s) {
+    std::map<std::string, std::string> texts;
+    for (const drive_file& f : s.before) {
+        if (f.folder || f.bytes.size() < 1024)
+            continue;
+        scenario filter;
+        filter.name = "filter";
+        filter.program = "salvage";
+        filter.input = f.bytes;
+        scratch_folder scratch;
+        outcome got = run_on_host(filter, scratch.path());
+        if (got.error.empty())
+            texts[f.path] = got.output;
+    }
+    return texts;
 }

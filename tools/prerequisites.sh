@@ -32,3 +32,5 @@ build_packages=(cmake:cmake g++:g++ ninja:ninja-build
 image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools dsktrans:libdsk-utils)
 # The tools that build and check the Debian package (tools/package).
 package_packages=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
+# strace, which kills the programs at each of their writes to an image in the crash sweep.
+crash_sweep_packages=(strace:strace)

@@ -1,0 +1,125 @@
+// The crash sweep: every end-to-end scenario on image drives, run once under strace to count
+// the host's writes to its images, then killed on entering each of those writes in turn (or a
+// sample of them, see kill_points), and what each killed run left judged against the whole
+// run: nothing lost, and the images no worse than lost clusters and FAT copies that differ.
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "crash_checks.h"
+#include "expect.h"
+#include "fault_checks.h"
+#include "tables.h"
+#include "write_kills.h"
+
+namespace {
+
+struct figures {
+    int scenarios = 0;
+    int left_out = 0; // rows that cut the patch's write short
+    long writes = 0;
+    long kills = 0;
+    long survived = 0;
+};
+
+std::map<std::string, figures> totals;
+
+std::string kind_name(drive_kind kind) {
+    return kind == drive_kind::rainbow ? "Rainbow images" : "image drives";
+}
+
+// Every write of a run of up to 32; of a longer run, the first 8 (its first file and folder
+// changes), the last 16 (the closing of files, the deletes and what they depend on) and 8
+// spread evenly between, where a long copy writes cluster after cluster alike.
+std::vector<int> kill_points(int writes) {
+    constexpr int most = 32, first = 8, last = 16;
+    std::vector<int> points;
+    for (int k = 1; k <= writes; ++k)
+        if (writes <= most || k <= first || k > writes - last)
+            points.push_back(k);
+    int between = most - first - last, middle = writes - first - last;
+    for (int i = 1; writes > most && i <= between; ++i)
+        points.push_back(first + i * middle / (between + 1));
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+// A row that cuts a write short leaves IO.SYS half patched on purpose until bootmender writes
+// the pair back: a kill between the two can only leave it so.
+bool cuts_a_write_short(const scenario& s) {
+    for (const auto& [name, value] : s.environment)
+        if (name == "MSDOS_FAIL_WRITE")
+            return true;
+    return false;
+}
+
+class crash_sweep : public testing::TestWithParam<scenario> {};
+
+TEST_P(crash_sweep, leaves_nothing_lost_at_any_write) {
+    if (strace_program().empty())
+        GTEST_SKIP() << "strace is not installed (tools/check installs it)";
+    const scenario& s = GetParam();
+    figures& counts = totals[s.program + " on " + kind_name(s.drives_as)];
+    if (s.program == "bootmender" && cuts_a_write_short(s)) {
+        ++counts.left_out;
+        GTEST_SKIP() << "the row cuts the patch's write short";
+    }
+    whole_run whole{s, {}, {}};
+    int writes = 0;
+    whole.result = run_counting_writes(s, writes);
+    ASSERT_EQ(whole.result.status, s.expected_status) << "the run under strace went otherwise:\n"
+                                                      << visible(whole.result.error);
+    if (s.program == "salvage")
+        whole.temp_texts = temp_texts(s);
+    ++counts.scenarios;
+    counts.writes += writes;
+    int reported = 0;
+    for (int k : kill_points(writes)) {
+        outcome killed = run_killed_at_write(s, k);
+        std::vector<std::string> problems = crash_problems(whole, killed);
+        ++counts.kills;
+        if (problems.empty()) {
+            ++counts.survived;
+            continue;
+        }
+        if (++reported > 10)
+            continue; // the first ten show what is wrong
+        std::string list;
+        for (const std::string& p : problems)
+            list += "\n  " + p;
+        ADD_FAILURE() << "killed at write " << k << " of " << writes << ":" << list;
+    }
+}
+
+std::string name_of(const testing::TestParamInfo<scenario>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(salvage_on_images, crash_sweep,
+                         testing::ValuesIn(on_drives_of_kind(salvage_scenarios(),
+                                                             drive_kind::image)),
+                         name_of);
+INSTANTIATE_TEST_SUITE_P(bootmender_on_images, crash_sweep,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::image)),
+                         name_of);
+INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, crash_sweep,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::rainbow)),
+                         name_of);
+
+// The figures of the sweep, one line per program and kind of drive that ran.
+class figures_report : public testing::Environment {
+  public:
+    void TearDown() override {
+        for (const auto& [part, f] : totals)
+            std::printf("crash sweep: %s: %d scenarios (%d that cut a write short left out), "
+                        "%ld image writes, %ld kills, %ld survived\n",
+                        part.c_str(), f.scenarios, f.left_out, f.writes, f.kills, f.survived);
+    }
+};
+
+const testing::Environment* const report = testing::AddGlobalTestEnvironment(new figures_report);
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "write_kills.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "drives.h"
+#include "host_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the scenario with strace, given `options`, as the host runner's wrapper, which keeps
+// the program's standard error and exit status its own; strace's trace of the image writes
+// (strace injects only into calls it traces) comes back in `trace`.
+outcome run_under_strace(const scenario& s, const std::string& options, std::string& trace) {
+    std::string strace = strace_program();
+    if (strace.empty())
+        throw std::runtime_error("strace is not installed");
+    scratch_folder scratch;
+    fs::path trace_file = scratch.path() / "trace";
+    std::string wrapper = strace + " -o " + trace_file.string() + " -e trace=pwrite64 " + options;
+    setenv("E2E_WRAPPER", wrapper.c_str(), 1);
+    outcome got = run_on_host(s, scratch.path());
+    unsetenv("E2E_WRAPPER");
+    trace = read_bytes(trace_file);
+    return got;
+}
+
+} // namespace
+
+std::string strace_program() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= folders.size();) {
+        size_t end = std::min(folders.find(':', at), folders.size());
+        fs::path candidate = fs::path(folders.substr(at, end - at)) / "strace";
+        if (!candidate.has_root_directory() || access(candidate.c_str(), X_OK) != 0) {
+            at = end + 1;
+            continue;
+        }
+        return candidate.string();
+    }
+    return "";
+}
+
+outcome run_counting_writes(const scenario& s, int& writes) {
+    std::string trace;
+    outcome got = run_under_strace(s, "", trace);
+    writes = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        writes += line.starts_with("pwrite64(");
+    return got;
+}
+
+outcome run_killed_at_write(const scenario& s, int k) {
+    std::string trace;
+    return run_under_strace(s, "-e inject=pwrite64:signal=SIGKILL:when=" + std::to_string(k),
+                            trace);
+}

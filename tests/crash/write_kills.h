@@ -1,0 +1,18 @@
+// A run of a scenario under strace, which sees every write of the host's MS-DOS to its images
+// (pwrite64, the one call that writes them): counted, or the program killed with SIGKILL on
+// entering the K-th, before that write reaches the image, as a crash or a power cut would
+// stop it.
+#pragma once
+
+#include <string>
+
+#include "scenario.h"
+
+// Where strace is, "" when it is not installed.
+std::string strace_program();
+
+// The run as it is; `writes` is the number of its image writes.
+outcome run_counting_writes(const scenario& s, int& writes);
+
+// The run killed at its `k`-th image write (from 1).
+outcome run_killed_at_write(const scenario& s, int k);

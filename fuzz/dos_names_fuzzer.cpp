@@ -26,6 +26,7 @@
 #include "host/drives/folder_drive.h"
 #include "host/handles.h"
 #include "host/host_dos.h"
+#include "host/open_files/host_file.h"
 #include "scratch.h"
 
 namespace {
@@ -155,17 +156,15 @@ void check_open(const std::string& dos_name, const resolved_name& name, bool res
     if (!opened.ok())
         return;
     struct stat named;
-    struct stat got;
     open_file* file = file_of_handle(opened.value);
     if (resolved && name.device != dos_device::none) {
-        if (file == nullptr || !file->device)
+        if (file == nullptr || (file->device_information() & device_info_character_device) == 0)
             fail_showing("a device opened as a file", "name", dos_name, "path", name.path);
         dos_close(opened.value);
         return;
     }
-    if (!resolved || !name.exists || file == nullptr || fstat(file->fd, &got) != 0 ||
-        stat(name.path.c_str(), &named) != 0 || named.st_dev != got.st_dev ||
-        named.st_ino != got.st_ino)
+    if (!resolved || !name.exists || file == nullptr || stat(name.path.c_str(), &named) != 0 ||
+        !same_file(file->identity(), host_file_identity(named)))
         fail_showing("open opened another file than the name resolved to", "name", dos_name, "path",
                      resolved ? name.path : "(none)");
     dos_close(opened.value);

@@ -7,7 +7,6 @@
 #include "host/handles.h"
 #include "host/posix_files.h"
 #include "host/services.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -18,15 +17,6 @@ constexpr uint8_t break_key = 0x03;    // Ctrl-C
 void write_console(const char* bytes, size_t count) {
     host_writes_to(1);
     write_fully(1, bytes, count);
-}
-
-// Anything but a terminal is read through handle 0, so that a pipe's copy keeps every byte.
-int read_input_byte() {
-    char byte = 0;
-    size_t done = 0;
-    if (read_handle(standard_input, &byte, 1, done) != dos_ok || done == 0)
-        return -1;
-    return static_cast<unsigned char>(byte);
 }
 
 // MS-DOS ends a program that has no Ctrl-C handler of its own when it reads Ctrl-C from the
@@ -50,9 +40,9 @@ void service_exit(uint8_t status) {
 
 // The key goes to AL; at the end of input AL is Ctrl-Z, which is not echoed.
 void service_read_key_with_echo(dos_registers& r) {
+    // Read through handle 0 as any read is, so that a pipe's copy keeps every key.
     open_file* input = file_of_handle(standard_input);
-    int key = input != nullptr && input->device && isatty(input->fd) ? read_terminal_key(input->fd)
-                                                                     : read_input_byte();
+    int key = input != nullptr ? input->read_key() : -1;
     if (key < 0) {
         key = end_of_input;
     } else if (key == break_key) {
@@ -78,6 +68,6 @@ dos_error service_device_control(dos_registers& r) {
     open_file* file = file_of_handle(r.bx);
     if (file == nullptr)
         return dos_invalid_handle;
-    r.dx = file->device ? device_info_character_device : uint16_t{file->drive};
+    r.dx = file->device_information();
     return dos_ok;
 }

@@ -4,6 +4,7 @@
 #include "dos_calls.h"
 #include "host/drives/drive.h"
 #include "host/handles.h"
+#include "host/open_files/device_file.h"
 #include "host/services.h"
 
 namespace {
@@ -21,7 +22,7 @@ dos_error check_open_mode(uint8_t mode) {
     return dos_ok;
 }
 
-dos_error give_handle(open_file file, dos_registers& r) {
+dos_error give_handle(std::unique_ptr<open_file> file, dos_registers& r) {
     uint16_t handle = 0;
     if (dos_error e = add_handle(std::move(file), handle); e != dos_ok)
         return e;
@@ -52,7 +53,7 @@ dos_error service_create(dos_registers& r) {
         return give_device(name.device, true, true, r);
     if (name.wildcard)
         return name_with_wildcard(*on, name, dos_path_not_found);
-    open_file file;
+    std::unique_ptr<open_file> file;
     if (dos_error e = on->create(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
         return e;
     return give_handle(std::move(file), r);
@@ -73,7 +74,7 @@ dos_error service_open(dos_registers& r) {
         return give_device(name.device, access != open_mode::write, access != open_mode::read, r);
     if (name.wildcard)
         return name_with_wildcard(*on, name, dos_file_not_found);
-    open_file file;
+    std::unique_ptr<open_file> file;
     if (dos_error e = on->open(name, access, file); e != dos_ok)
         return e;
     return give_handle(std::move(file), r);

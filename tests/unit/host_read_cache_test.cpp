@@ -3,10 +3,10 @@
 // handle on the same file has changed them.
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "host/handles.h"
 #include "host_fixture.h"
 
 namespace {
@@ -20,6 +20,19 @@ std::string numbered_bytes(size_t count) {
         c = static_cast<char>(x >> 16);
     }
     return bytes;
+}
+
+// The host descriptor that holds the file at `p`, which nothing but one handle holds.
+int descriptor_holding(const std::filesystem::path& p) {
+    struct stat named;
+    if (stat(p.c_str(), &named) != 0)
+        return -1;
+    for (int fd = 3; fd < 1024; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino)
+            return fd;
+    }
+    return -1;
 }
 
 class read_cache_test : public host_dos_test {
@@ -127,7 +140,8 @@ TEST_F(read_cache_test, the_descriptor_offset_follows_the_position_where_it_is_s
     const std::string bytes = numbered_bytes(5000);
     make_file("C/SEEN.BIN", bytes);
     uint16_t handle = open_or_fail("SEEN.BIN", open_mode::read_write);
-    int fd = file_of_handle(handle)->fd;
+    int fd = descriptor_holding(host("C/SEEN.BIN"));
+    ASSERT_GE(fd, 0);
     ASSERT_TRUE(read_at(handle, 2000, 100) == bytes.substr(2000, 100));
     write_at(handle, 4000, "xy");
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 4002);

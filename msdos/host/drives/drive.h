@@ -11,8 +11,8 @@
 #include "dos_calls.h"
 #include "dos_error.h"
 #include "host/found_file.h"
-#include "host/handles.h"
 #include "host/names.h"
+#include "host/open_files/open_file.h"
 
 // Every name a drive is given is no device, and only check_parent is given one with a wildcard;
 // an empty list of components is the root. The look-up of the components before the last
@@ -24,12 +24,14 @@ class drive {
     // Whether the components before the last lead to a directory.
     virtual dos_error check_parent(const parsed_name& name) = 0;
 
-    // `access` is MS-DOS's access code: 0 read, 1 write, 2 both. Fills `opened` with a file
-    // for the handle table.
-    virtual dos_error open(const parsed_name& name, uint8_t access, open_file& opened) = 0;
+    // `access` is MS-DOS's access code: 0 read, 1 write, 2 both. Gives `opened` a file for
+    // the handle table.
+    virtual dos_error open(const parsed_name& name, uint8_t access,
+                           std::unique_ptr<open_file>& opened) = 0;
     // A new empty file, or an existing one emptied, opened for reading and writing, with the
     // attributes given (read-only, hidden, system, archive).
-    virtual dos_error create(const parsed_name& name, uint8_t attributes, open_file& opened) = 0;
+    virtual dos_error create(const parsed_name& name, uint8_t attributes,
+                             std::unique_ptr<open_file>& opened) = 0;
     virtual dos_error remove(const parsed_name& name) = 0;
     virtual dos_error get_attributes(const parsed_name& name, uint8_t& attributes) = 0;
     virtual dos_error set_attributes(const parsed_name& name, uint8_t attributes) = 0;

@@ -12,6 +12,7 @@
 #include "host/drives/folder_attributes.h"
 #include "host/errors.h"
 #include "host/host_dos.h"
+#include "host/open_files/host_descriptors.h"
 #include "host/posix_files.h"
 #include "host/times.h"
 
@@ -56,21 +57,6 @@ bool lies_inside(const std::string& root, const std::string& real) {
 bool link_stays_inside(const std::string& root, const std::string& link) {
     char real[PATH_MAX];
     return realpath(link.c_str(), real) != nullptr && lies_inside(root, real);
-}
-
-bool is_character_device(int fd) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
-}
-
-open_file host_file(int fd, bool readable, bool writable, uint8_t drive) {
-    open_file file;
-    file.fd = fd;
-    file.readable = readable;
-    file.writable = writable;
-    file.device = is_character_device(fd);
-    file.drive = drive;
-    return file;
 }
 
 } // namespace
@@ -134,7 +120,8 @@ dos_error folder_drive::check_parent(const parsed_name& name) {
     return found.exists && is_folder(found.path) ? dos_ok : dos_path_not_found;
 }
 
-dos_error folder_drive::open(const parsed_name& name, uint8_t access, open_file& opened) {
+dos_error folder_drive::open(const parsed_name& name, uint8_t access,
+                             std::unique_ptr<open_file>& opened) {
     host_name found;
     if (dos_error e = existing(name, found); e != dos_ok)
         return e;
@@ -149,12 +136,13 @@ dos_error folder_drive::open(const parsed_name& name, uint8_t access, open_file&
     int fd = ::open(found.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return last_host_error();
-    opened = host_file(fd, readable, writable, name.drive);
+    opened = file_on_descriptor(fd, readable, writable, name.drive);
     return dos_ok;
 }
 
 // Attributes 0 make a plain file, which has the archive bit.
-dos_error folder_drive::create(const parsed_name& name, uint8_t attributes, open_file& opened) {
+dos_error folder_drive::create(const parsed_name& name, uint8_t attributes,
+                               std::unique_ptr<open_file>& opened) {
     host_name found;
     if (dos_error e = look_up(name, found); e != dos_ok)
         return e;
@@ -177,7 +165,7 @@ dos_error folder_drive::create(const parsed_name& name, uint8_t attributes, open
             return e;
         }
     }
-    opened = host_file(fd, true, true, name.drive);
+    opened = file_on_descriptor(fd, true, true, name.drive);
     return dos_ok;
 }
 

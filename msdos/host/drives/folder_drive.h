@@ -29,8 +29,10 @@ class folder_drive final : public drive {
     dos_error look_up(const parsed_name& name, host_name& found) const;
 
     dos_error check_parent(const parsed_name& name) override;
-    dos_error open(const parsed_name& name, uint8_t access, open_file& opened) override;
-    dos_error create(const parsed_name& name, uint8_t attributes, open_file& opened) override;
+    dos_error open(const parsed_name& name, uint8_t access,
+                   std::unique_ptr<open_file>& opened) override;
+    dos_error create(const parsed_name& name, uint8_t attributes,
+                     std::unique_ptr<open_file>& opened) override;
     dos_error remove(const parsed_name& name) override;
     dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override;
     dos_error set_attributes(const parsed_name& name, uint8_t attributes) override;

@@ -4,6 +4,7 @@
 
 #include "fat/volume.h"
 #include "host/drives/drive.h"
+#include "host/open_files/file_on_image.h"
 #include "host/times.h"
 
 namespace {
@@ -15,13 +16,10 @@ fat::dos_path path_of(const parsed_name& name) {
     return path;
 }
 
-open_file handle_file_of(std::unique_ptr<fat::file> file, uint8_t access, uint8_t drive) {
-    open_file opened;
-    opened.image = std::move(file);
-    opened.readable = access != open_mode::write;
-    opened.writable = access != open_mode::read;
-    opened.drive = drive;
-    return opened;
+std::unique_ptr<open_file> handle_file_of(std::unique_ptr<fat::file> file, uint8_t access,
+                                          uint8_t drive) {
+    return std::make_unique<file_on_image>(std::move(file), access != open_mode::write,
+                                           access != open_mode::read, drive);
 }
 
 class image_drive final : public drive {
@@ -35,7 +33,8 @@ class image_drive final : public drive {
         return volume_->check_directory(path);
     }
 
-    dos_error open(const parsed_name& name, uint8_t access, open_file& opened) override {
+    dos_error open(const parsed_name& name, uint8_t access,
+                   std::unique_ptr<open_file>& opened) override {
         std::unique_ptr<fat::file> file;
         if (dos_error e = volume_->open(path_of(name), access, file); e != dos_ok)
             return e;
@@ -43,7 +42,8 @@ class image_drive final : public drive {
         return dos_ok;
     }
 
-    dos_error create(const parsed_name& name, uint8_t attributes, open_file& opened) override {
+    dos_error create(const parsed_name& name, uint8_t attributes,
+                     std::unique_ptr<open_file>& opened) override {
         std::unique_ptr<fat::file> file;
         if (dos_error e = volume_->create(path_of(name), attributes, file); e != dos_ok)
             return e;

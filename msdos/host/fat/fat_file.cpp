@@ -160,6 +160,10 @@ dos_file_time file::stamp() const {
     return dos_file_time{node_->entry.time, node_->entry.date};
 }
 
+uint64_t file::entry_key() const {
+    return node_->place.key();
+}
+
 dos_error file::read(uint8_t* bytes, size_t count, size_t& done) {
     done = 0;
     if (!readable_)

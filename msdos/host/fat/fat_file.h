@@ -32,6 +32,8 @@ class file {
     uint32_t position() const { return position_; }
     uint32_t size() const;
     dos_file_time stamp() const;
+    // Where the file's directory entry lies on the volume: the same for every handle on it.
+    uint64_t entry_key() const;
     // The date and time that close will store.
     dos_error set_stamp(dos_file_time stamp);
     // For a file that was written: the archive bit, size, date and time into its entry.

@@ -1,4 +1,4 @@
-#include "host/piped_input.h"
+#include "host/open_files/piped_input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,34 +23,46 @@ int unnamed_temp_file_in(const std::string& folder) {
     return fd;
 }
 
+} // namespace
+
+piped_input::~piped_input() {
+    drop_copy();
+}
+
 // The copy, made on first use in TMPDIR, or in /tmp when TMPDIR is not set or cannot hold it.
-dos_error make_copy(open_file& file) {
-    if (file.copy >= 0)
+dos_error piped_input::make_copy() {
+    if (copy_ >= 0)
         return dos_ok;
     const char* folder = std::getenv("TMPDIR");
-    file.copy = folder != nullptr && *folder != '\0' ? unnamed_temp_file_in(folder) : -1;
-    if (file.copy < 0)
-        file.copy = unnamed_temp_file_in("/tmp");
-    return file.copy < 0 ? last_host_error() : dos_ok;
+    copy_ = folder != nullptr && *folder != '\0' ? unnamed_temp_file_in(folder) : -1;
+    if (copy_ < 0)
+        copy_ = unnamed_temp_file_in("/tmp");
+    return copy_ < 0 ? last_host_error() : dos_ok;
+}
+
+void piped_input::drop_copy() {
+    if (copy_ >= 0)
+        ::close(copy_);
+    copy_ = -1;
 }
 
 // Up to `count` more bytes from the pipe, added to the end of the copy, where the copy's
 // position must be; fewer only at the pipe's end.
-dos_error pull(open_file& file, char* bytes, size_t count, size_t& done) {
+dos_error piped_input::pull(char* bytes, size_t count, size_t& done) {
     done = 0;
-    ssize_t n = read_some(file.fd, bytes, count);
+    ssize_t n = read_some(fd_, bytes, count);
     if (n < 0)
         return last_host_error();
     done = static_cast<size_t>(n);
     // Bytes that the copy lacks would put every later position out of step.
-    return write_fully(file.copy, bytes, done) ? dos_ok : dos_general_failure;
+    return write_fully(copy_, bytes, done) ? dos_ok : dos_general_failure;
 }
 
 // What the copy holds, and the program's position in it.
-dos_error copy_extent(const open_file& file, int64_t& length, int64_t& position) {
-    off_t here = lseek(file.copy, 0, SEEK_CUR);
-    off_t end = here < 0 ? -1 : lseek(file.copy, 0, SEEK_END);
-    if (end < 0 || lseek(file.copy, here, SEEK_SET) < 0)
+dos_error piped_input::copy_extent(int64_t& length, int64_t& position) const {
+    off_t here = lseek(copy_, 0, SEEK_CUR);
+    off_t end = here < 0 ? -1 : lseek(copy_, 0, SEEK_END);
+    if (end < 0 || lseek(copy_, here, SEEK_SET) < 0)
         return last_host_error();
     length = end;
     position = here;
@@ -58,45 +70,43 @@ dos_error copy_extent(const open_file& file, int64_t& length, int64_t& position)
 }
 
 // Reads the pipe into the copy until the copy holds `wanted` bytes or the pipe ends.
-dos_error pull_until(open_file& file, int64_t wanted) {
+dos_error piped_input::pull_until(int64_t wanted) {
     int64_t length = 0, position = 0;
-    if (dos_error e = copy_extent(file, length, position); e != dos_ok)
+    if (dos_error e = copy_extent(length, position); e != dos_ok)
         return e;
-    if (lseek(file.copy, 0, SEEK_END) < 0)
+    if (lseek(copy_, 0, SEEK_END) < 0)
         return last_host_error();
     char chunk[65536];
     while (length < wanted) {
         size_t got = 0;
         size_t ask = static_cast<size_t>(std::min<int64_t>(wanted - length, sizeof chunk));
-        if (dos_error e = pull(file, chunk, ask, got); e != dos_ok)
+        if (dos_error e = pull(chunk, ask, got); e != dos_ok)
             return e;
         if (got == 0)
             break;
         length += static_cast<int64_t>(got);
     }
-    return lseek(file.copy, position, SEEK_SET) < 0 ? last_host_error() : dos_ok;
+    return lseek(copy_, position, SEEK_SET) < 0 ? last_host_error() : dos_ok;
 }
 
-} // namespace
-
-dos_error read_piped(open_file& file, char* bytes, size_t count, size_t& done) {
+dos_error piped_input::read(char* bytes, size_t count, size_t& done) {
     done = 0;
-    if (dos_error e = make_copy(file); e != dos_ok)
+    if (dos_error e = make_copy(); e != dos_ok)
         return e;
     while (done < count) {
         int64_t length = 0, position = 0;
-        if (dos_error e = copy_extent(file, length, position); e != dos_ok)
+        if (dos_error e = copy_extent(length, position); e != dos_ok)
             return done > 0 ? dos_ok : e;
         size_t got = 0;
         if (position < length) {
-            ssize_t n = read_some(file.copy, bytes + done, count - done);
+            ssize_t n = read_some(copy_, bytes + done, count - done);
             if (n < 0)
                 return done > 0 ? dos_ok : last_host_error();
             got = static_cast<size_t>(n);
         } else if (position == length && position < piped_input_limit) {
             size_t room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count - done),
                                                                 piped_input_limit - position));
-            if (dos_error e = pull(file, bytes + done, room, got); e != dos_ok)
+            if (dos_error e = pull(bytes + done, room, got); e != dos_ok)
                 return done > 0 ? dos_ok : e;
         }
         if (got == 0)
@@ -106,15 +116,15 @@ dos_error read_piped(open_file& file, char* bytes, size_t count, size_t& done) {
     return dos_ok;
 }
 
-dos_error seek_piped(open_file& file, int64_t offset, int whence, uint32_t& position) {
-    if (dos_error e = make_copy(file); e != dos_ok)
+dos_error piped_input::seek(int64_t offset, int whence, uint32_t& position) {
+    if (dos_error e = make_copy(); e != dos_ok)
         return e;
     int64_t length = 0, here = 0;
     if (whence == SEEK_END) {
-        if (dos_error e = pull_until(file, piped_input_limit); e != dos_ok)
+        if (dos_error e = pull_until(piped_input_limit); e != dos_ok)
             return e;
     }
-    if (dos_error e = copy_extent(file, length, here); e != dos_ok)
+    if (dos_error e = copy_extent(length, here); e != dos_ok)
         return e;
     int64_t target = whence == SEEK_SET   ? offset
                      : whence == SEEK_CUR ? here + offset
@@ -123,11 +133,21 @@ dos_error seek_piped(open_file& file, int64_t offset, int whence, uint32_t& posi
     if (target < 0)
         return dos_general_failure;
     if (target > length) {
-        if (dos_error e = pull_until(file, std::min(target, piped_input_limit)); e != dos_ok)
+        if (dos_error e = pull_until(std::min(target, piped_input_limit)); e != dos_ok)
             return e;
     }
-    if (lseek(file.copy, target, SEEK_SET) < 0)
+    if (lseek(copy_, target, SEEK_SET) < 0)
         return last_host_error();
     position = static_cast<uint32_t>(target);
     return dos_ok;
+}
+
+dos_error piped_input::close() {
+    drop_copy();
+    return descriptor_file::close();
+}
+
+void piped_input::close_at_end() {
+    drop_copy();
+    descriptor_file::close_at_end();
 }

@@ -1,0 +1,40 @@
+// A host file as an open file: a file of a folder drive, or a standard stream that is a host
+// file (or a pipe or socket other than standard input). A regular file that the handle reads
+// is served at a position noted by the host, with positioned reads through a read cache.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "host/open_files/descriptor_file.h"
+#include "host/read_cache.h"
+
+class host_file final : public descriptor_file {
+  public:
+    // Takes `fd` over, on the file of drive `drive` (0 for A).
+    host_file(int fd, bool readable, bool writable, uint8_t drive);
+
+    dos_error read(char* bytes, size_t count, size_t& done) override;
+    dos_error write(const char* bytes, size_t count, size_t& done) override;
+    dos_error seek(int64_t offset, int whence, uint32_t& position) override;
+    uint16_t device_information() const override { return drive_; }
+    file_identity identity() const override { return identity_; }
+    void forget_cached() override { cache_.drop(); }
+    void offset_moved_elsewhere(int fd) override;
+
+  private:
+    // The descriptor's own offset is brought to the position (it is `settled_`) wherever it
+    // can be seen: before a write, a positioning from the current position or the end, a
+    // close, and at the end of the program, since a standard stream's offset is shared with
+    // whoever started the program.
+    dos_error bring_offset_to_position() override;
+
+    uint8_t drive_;
+    file_identity identity_;
+    bool positioned_ = false;
+    bool settled_ = true;
+    int64_t position_ = 0;
+    read_cache cache_;
+};
+
+// The identity of the host file with status `st`.
+file_identity host_file_identity(const struct stat& st);

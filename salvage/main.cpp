@@ -22,17 +22,22 @@ void print_usage(const char* program_name) {
 }
 
 // Standard input is the temp file itself, so the blocks are reached by positioning it. A text
-// that could not be read or written in full is reported, so that it is not taken for the
-// whole text and the temp file thrown away.
+// that could not be read or written in full is reported, and so is a temp file that ends
+// before a block it lists or lists none, so that a text cut short is not taken for the whole.
 void run_filter_mode() {
     if (read_block(standard_input, header_buffer).count < block_size) {
         put_string(console_error(), "couldn't get header\n");
         return;
     }
-    dos_error read_error = copy_blocks(standard_input, console_output());
+    copy_report copied = copy_blocks(standard_input, console_output());
     dos_error write_error = flush(console_output());
-    if (read_error != dos_ok)
-        report_system_error("standard input", read_error);
+    if (copied.first_refusal != dos_ok)
+        report_system_error("standard input", copied.first_refusal);
+    else if (header_word(1) == 0)
+        report("standard input", "the temp file lists no block");
+    else if (copied.first_missing_block != 0)
+        report_block("standard input", "the temp file ends before block",
+                     copied.first_missing_block);
     if (write_error != dos_ok)
         report_system_error("standard output", write_error);
 }

@@ -142,7 +142,7 @@ step_end open_output(const recovery& r, uint16_t& output) {
 // the lost file.
 void copy_text_and_clean_up(const recovery& r, uint16_t output_handle) {
     text_stream output = make_text_stream(output_handle, lost_file_buffer, true);
-    dos_error read_error = copy_blocks(r.temp_file, output);
+    dos_error read_error = copy_blocks(r.temp_file, output).first_refusal;
     dos_close(r.temp_file);
     dos_error write_error = close_stream(output);
     if (read_error != dos_ok)

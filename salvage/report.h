@@ -2,9 +2,14 @@
 // "name: message", the name as the user gave it.
 #pragma once
 
+#include <cstdint>
+
 #include "dos_error.h"
 
 void report(const char* name, const char* message);
+
+// The same with a block number behind the message: "name: message N".
+void report_block(const char* name, const char* message, uint16_t block);
 
 // The report of a file service that failed: the platform's message for the error.
 void report_system_error(const char* name, dos_error error);

@@ -39,14 +39,18 @@ uint16_t highest_numbered_block() {
     return highest;
 }
 
-dos_error copy_blocks(uint16_t temp_file, text_stream& output) {
-    dos_error first_refusal = dos_ok;
+copy_report copy_blocks(uint16_t temp_file, text_stream& output) {
+    copy_report report{dos_ok, 0};
     for (int i = 1; i < header_words && header_word(i) != 0; ++i) {
-        block_read block = read_block_at(temp_file, header_word(i), block_buffer);
-        if (first_refusal == dos_ok)
-            first_refusal = block.error;
+        uint16_t number = header_word(i);
+        block_read block = read_block_at(temp_file, number, block_buffer);
+        if (report.first_refusal == dos_ok)
+            report.first_refusal = block.error;
+        if (block.error == dos_ok && block.count < block_size &&
+            (report.first_missing_block == 0 || number < report.first_missing_block))
+            report.first_missing_block = number;
         // Only bytes of this read count: a short block never shows what an earlier one left.
         put_bytes(output, block_buffer.bytes, find_byte(block_buffer.bytes, block.count, '\0'));
     }
-    return first_refusal;
+    return report;
 }

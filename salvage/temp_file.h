@@ -29,8 +29,16 @@ uint16_t header_word(int index);
 // The largest of 1 and the block numbers that the header buffer's block table lists.
 uint16_t highest_numbered_block();
 
+// What a copy of the text met on the way: the first refusal of a position or read (dos_ok
+// when there was none), and the lowest-numbered listed block that did not arrive in full
+// though MS-DOS refused nothing (0 when every one did): the temp file ends before it.
+struct copy_report {
+    dos_error first_refusal;
+    uint16_t first_missing_block;
+};
+
 // Writes the text of the temp file whose header block is in the header buffer to `output`, one
 // block at a time through the block buffer. A block that cannot be read in full contributes
-// what did arrive. Gives the first refusal of a position or read, so that a caller can tell a
-// damaged copy; the copy goes on regardless.
-dos_error copy_blocks(uint16_t temp_file, text_stream& output);
+// what did arrive, and the copy goes on regardless: the report tells a caller whether the
+// text is whole.
+copy_report copy_blocks(uint16_t temp_file, text_stream& output);

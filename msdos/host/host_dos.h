@@ -30,6 +30,10 @@ const char* request_string(const dos_registers& r, char terminator, size_t& leng
 
 class drive;
 
+// The version that function 30h reports unless MSDOS_VERSION sets another: DOSBox's.
+constexpr uint8_t default_major_version = 5;
+constexpr uint8_t default_minor_version = 0;
+
 struct host_settings {
     // The drive behind each letter, and the host folder or disk image file that it is (a real
     // path); null and empty: no such drive.

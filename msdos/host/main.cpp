@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/errors.h"
+#include "host/help_and_version.h"
 #include "host/host_dos.h"
 #include "host/services.h"
 #include "host/start.h"
@@ -10,6 +11,7 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
+    answer_help_or_version(argc, argv);
     // A reader that goes away is a failed write, as MS-DOS would report a device that takes
     // no more; the program reports it and ends as it always does.
     std::signal(SIGPIPE, SIG_IGN);

@@ -129,8 +129,8 @@ bool load_current_drive(host_settings& s, std::string& problem) {
 }
 
 bool load_version(host_settings& s, std::string& problem) {
-    s.major_version = 5;
-    s.minor_version = 0;
+    s.major_version = default_major_version;
+    s.minor_version = default_minor_version;
     if (const char* version = std::getenv("MSDOS_VERSION")) {
         if (!parse_version(version, s.major_version, s.minor_version)) {
             problem = std::string("MSDOS_VERSION=") + version +

@@ -139,6 +139,21 @@ void add_the_example(std::vector<scenario>& rows) {
     rows.push_back(on_terminal);
 }
 
+// The program reads no arguments: only a first argument of exactly --help, -h or --version is
+// the host's to answer (help_and_version_test.cpp), and every other one changes nothing.
+void add_arguments(std::vector<scenario>& rows) {
+    for (const auto& [label, arguments] :
+         {std::pair<std::string, std::vector<std::string>>{"_H", {"-H"}},
+          {"_help_behind_another", {"x", "--help"}},
+          {"_upper_case_help", {"--HELP"}}}) {
+        scenario s =
+            outcome_row("arguments" + label + "_are_not_read", "2.11",
+                        image({unpatched_at(offset_211)}), image({patched_at(offset_211)}), fixed);
+        s.arguments = arguments;
+        rows.push_back(s);
+    }
+}
+
 // Every running version against a file of each release, unpatched and patched: the warning
 // comes whenever the two versions differ.
 void add_releases_under_each_version(std::vector<scenario>& rows) {
@@ -504,6 +519,7 @@ void add_faults_that_are_not_made(std::vector<scenario>& rows) {
 std::vector<scenario> bootmender_scenarios() {
     std::vector<scenario> rows;
     add_the_example(rows);
+    add_arguments(rows);
     add_releases_under_each_version(rows);
     add_candidate_order(rows);
     add_not_identified(rows);

@@ -839,6 +839,18 @@ std::vector<scenario> usage_and_filter_mode() {
             .in_dosbox = false,
         },
         {
+            // Only a first argument of exactly --help, -h or --version is the host's to answer
+            // (help_and_version_test.cpp); behind another, or in another case, it is the name
+            // of a lost file, as on MS-DOS.
+            .name = "help_behind_another_argument_is_a_lost_file",
+            .arguments = {"NOTES.TXT", "-h", "--HELP", "--version"},
+            .before = {file("zor70000.002", letter)},
+            .expected_error = "zor80000.002: No such file or directory\r\n"
+                              "zor90000.002: No such file or directory\r\n"
+                              "zor60000.002: No such file or directory\r\n",
+            .expected_files = {file("NOTES.TXT", letter_text)},
+        },
+        {
             .name = "filter_mode_from_a_file",
             .before = {file("zor70000.002", scattered)},
             .input = scattered,
@@ -866,8 +878,42 @@ std::vector<scenario> usage_and_filter_mode() {
             .in_dosbox = false,
         },
         {
-            .name = "filter_mode_with_an_empty_table_writes_nothing",
+            .name = "filter_mode_with_an_empty_table_writes_nothing_and_says_so",
             .input = temp_file_builder().table({}).bytes(),
+            .expected_error = "standard input: the temp file lists no block\r\n",
+        },
+        {
+            // head -c 2048 notes.tmp | salvage: all that arrived, and where it was cut.
+            .name = "filter_mode_says_where_the_temp_file_was_cut",
+            .input = temp_file_builder()
+                         .table({1, 2, 3})
+                         .block(1, "one\n")
+                         .block(2, "two\n")
+                         .block(3, "three\n")
+                         .size(2048)
+                         .bytes(),
+            .expected_output = "one\r\n",
+            .expected_error = "standard input: the temp file ends before block 2\r\n",
+        },
+        {
+            .name = "filter_mode_from_a_pipe_says_where_the_temp_file_was_cut",
+            .input_from = input_kind::pipe,
+            .input = temp_file_builder()
+                         .table({3, 1, 5})
+                         .block(1, "one\n")
+                         .block(3, "three\n")
+                         .size(4 * 1024)
+                         .bytes(),
+            .expected_output = "three\r\none\r\n",
+            .expected_error = "standard input: the temp file ends before block 5\r\n",
+            .in_dosbox = false,
+        },
+        {
+            // salvage < notes.txt: the words of a plain text list blocks far beyond its end,
+            // "s\n" (0A73h) the lowest of them.
+            .name = "filter_mode_on_a_plain_text_says_it_ends_before_its_first_block",
+            .input = repeated("notes\n", 200),
+            .expected_error = "standard input: the temp file ends before block 2675\r\n",
         },
         {
             // A text-mode read would lose the 0D before 0A and stop at 1A.
@@ -882,8 +928,9 @@ std::vector<scenario> usage_and_filter_mode() {
             .expected_output = "twenty-six\r\nten\r\nthirteen\r\n",
         },
         {
-            // Filter mode checks nothing: a short block gives what arrived, a missing one
-            // nothing, never what an earlier block left in the buffer.
+            // Filter mode checks no block before it copies: a short block gives what arrived,
+            // a missing one nothing, never what an earlier block left in the buffer; the
+            // lowest of them by number is where the temp file ends.
             .name = "filter_mode_writes_only_bytes_that_arrived",
             .input = temp_file_builder()
                          .table({1, 3, 2, 7})
@@ -893,6 +940,7 @@ std::vector<scenario> usage_and_filter_mode() {
                          .size(3 * 1024 + 4)
                          .bytes(),
             .expected_output = with_crlf(text_without_nul(1024, 'a')) + "tail" + "two\r\n",
+            .expected_error = "standard input: the temp file ends before block 3\r\n",
         },
         {
             .name = "filter_mode_short_of_a_header_could_not_get_it",

@@ -1,7 +1,10 @@
 // A program that only tells what the host's start-up gave it: "version drive:" and a line end.
 #include "dos_calls.h"
+#include "host/help_and_version.h"
 #include "program.h"
 #include "text_stream.h"
+
+const program_help host_program_help = {"host_start_probe", "usage: host_start_probe\n"};
 
 int program_main(int, char**) {
     dos_version version = dos_get_version();

@@ -9,6 +9,7 @@
 
 #include "crash_checks.h"
 #include "expect.h"
+#include "fat_sector_rows.h"
 #include "fault_checks.h"
 #include "tables.h"
 #include "write_kills.h"
@@ -108,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, crash_sweep,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::rainbow)),
                          name_of);
+
+// Runs that change FAT12 entries lying across two sectors of the table.
+INSTANTIATE_TEST_SUITE_P(salvage_across_fat_sectors, crash_sweep,
+                         testing::ValuesIn(fat_sector_rows()), name_of);
 
 // The figures of the sweep, one line per program and kind of drive that ran.
 class figures_report : public testing::Environment {

@@ -1,14 +1,32 @@
 #include "fat/fat_table.h"
 
+#include <algorithm>
+
 #include "little_endian.h"
 
 namespace fat {
 
 dos_error fat_table::load() {
-    bytes_.assign(size_t{volume_.fat_sectors} * volume_.sector_size, 0);
+    uint32_t size = volume_.sector_size;
+    bytes_.assign(size_t{volume_.fat_sectors} * size, 0);
     changed_.assign(volume_.fat_sectors, false);
     lowest_free_ = 2;
-    return sectors_.read(volume_.fat_start, volume_.fat_sectors, bytes_.data());
+    if (dos_error e = sectors_.read(volume_.fat_start, volume_.fat_sectors, bytes_.data());
+        e != dos_ok)
+        return e;
+    // A sector in which another copy differs (an interrupted run left it so) is written again
+    // with the next change, from the first copy, as fsck.fat settles it.
+    std::vector<uint8_t> copy(bytes_.size());
+    for (uint32_t c = 1; c < volume_.fat_count; ++c) {
+        bool read = sectors_.read(volume_.fat_start + c * volume_.fat_sectors, volume_.fat_sectors,
+                                  copy.data()) == dos_ok;
+        for (uint32_t s = 0; s < volume_.fat_sectors; ++s)
+            changed_[s] =
+                changed_[s] || !read ||
+                !std::equal(copy.begin() + size_t{s} * size, copy.begin() + size_t{s + 1} * size,
+                            bytes_.begin() + size_t{s} * size);
+    }
+    return dos_ok;
 }
 
 uint32_t fat_table::entry(uint32_t cluster) const {
@@ -78,18 +96,21 @@ void fat_table::release(uint32_t cluster) {
 }
 
 dos_error fat_table::flush() {
+    auto first = std::find(changed_.begin(), changed_.end(), true);
+    if (first == changed_.end())
+        return dos_ok;
+    auto after = std::find(changed_.rbegin(), changed_.rend(), true).base();
+    uint32_t from = static_cast<uint32_t>(first - changed_.begin());
+    uint32_t to = volume_.fat_sectors * (volume_.fat_count - 1) +
+                  static_cast<uint32_t>(after - changed_.begin());
     uint32_t size = volume_.sector_size;
-    for (uint32_t s = 0; s < volume_.fat_sectors; ++s) {
-        if (!changed_[s])
-            continue;
-        for (uint32_t copy = 0; copy < volume_.fat_count; ++copy) {
-            uint32_t sector = volume_.fat_start + copy * volume_.fat_sectors + s;
-            if (dos_error e = sectors_.write(sector, 1, bytes_.data() + size_t{s} * size);
-                e != dos_ok)
-                return e;
-        }
-        changed_[s] = false;
-    }
+    std::vector<uint8_t> run(size_t{to - from} * size);
+    for (uint32_t s = from; s < to; ++s)
+        std::copy_n(bytes_.begin() + size_t{s % volume_.fat_sectors} * size, size,
+                    run.begin() + size_t{s - from} * size);
+    if (dos_error e = sectors_.write(volume_.fat_start + from, to - from, run.data()); e != dos_ok)
+        return e;
+    std::fill(changed_.begin(), changed_.end(), false);
     return dos_ok;
 }
 

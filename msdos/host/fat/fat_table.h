@@ -1,6 +1,6 @@
-// The file allocation table, held in memory from the first copy and written back, sector by
-// changed sector, to every copy, so the copies stay equal. Every entry read from it is checked
-// before it is followed.
+// The file allocation table, held in memory from the first copy and written back, its changed
+// sectors, to every copy, so the copies stay equal. Every entry read from it is checked before
+// it is followed.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,10 @@ class fat_table {
     bool allocate(uint32_t& cluster);
     void release(uint32_t cluster);
 
-    // Writes every changed sector to every FAT copy.
+    // Writes every changed sector to every FAT copy, in one write: from the first changed
+    // sector of the first copy to the last of the last copy, the sectors between with them.
+    // So neither a 12-bit entry that two sectors share nor the copies are ever left half
+    // written by an interrupted run.
     dos_error flush();
 
   private:

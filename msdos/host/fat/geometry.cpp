@@ -1,6 +1,9 @@
 #include "fat/geometry.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 namespace fat {
 
@@ -39,11 +42,27 @@ bool rx50_geometry::read(uint32_t first, uint32_t count, uint8_t* bytes) {
            });
 }
 
+// The run in one write to the disk, so that sectors written together (those of the FAT that
+// share an entry) are never written apart: the disk's sectors from the lowest of the run to the
+// highest, those between that the run does not name written back as the disk holds them.
 bool rx50_geometry::write(uint32_t first, uint32_t count, const uint8_t* bytes) {
-    return inside(first, count) &&
-           for_each_run(first, count, [&](uint32_t at, uint32_t i, uint32_t n) {
-               return disk_.write(at, n, bytes + size_t{i} * sector_bytes);
-           });
+    if (!inside(first, count))
+        return false;
+    if (count == 0)
+        return true;
+    uint32_t low = UINT32_MAX, high = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        low = std::min(low, physical_sector(first + i));
+        high = std::max(high, physical_sector(first + i));
+    }
+    uint32_t span = high - low + 1;
+    std::vector<uint8_t> on_disk(size_t{span} * sector_bytes);
+    if (span > count && !disk_.read(low, span, on_disk.data()))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(on_disk.data() + size_t{physical_sector(first + i) - low} * sector_bytes,
+                    bytes + size_t{i} * sector_bytes, sector_bytes);
+    return disk_.write(low, span, on_disk.data());
 }
 
 } // namespace fat

@@ -5,38 +5,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <map>
 #include <strings.h>
 #include <unistd.h>
 
 #include "dos_calls.h"
 #include "host/errors.h"
 #include "host/host_dos.h"
+#include "host/machine.h"
 
 namespace {
 
 constexpr unsigned long max_occurrence = 1UL << 30;
 
-struct fault_plan {
-    bool read = false;
-    int log = -1;
-    call_target target;
-    // A second call that fails in the same way.
-    call_target again;
-    bool with_error = false;
-    uint16_t error = 0;
-    bool short_write = false;
-    uint16_t write_count = 0;
-    unsigned long calls = 0;
-    // The name each open handle was opened under, from the opening's request and answer.
-    std::map<uint16_t, std::string> handle_names;
-    // The call let through to its service, whose answer note_answer reads.
-    uint8_t function = 0;
-    uint16_t handle = 0;
-    std::string file;
-};
-
-fault_plan plan;
+// The machine state's plan.
+fault_plan& plan = machine().faults;
 
 const char target_forms[] = "a call number, FF#K, FFSS#K, FF@NAME#K or FFSS@NAME#K";
 
@@ -207,11 +189,11 @@ bool call_target::hit(uint8_t function, uint8_t subfunction, const std::string& 
     return ++seen_ == occurrence_;
 }
 
-void restart_fault_plan() {
-    plan.calls = 0;
-    plan.target.restart();
-    plan.again.restart();
-    plan.handle_names.clear();
+void fault_plan::restart() {
+    calls = 0;
+    target.restart();
+    again.restart();
+    handle_names.clear();
 }
 
 bool inject_fault(dos_registers& r) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "int21.h"
@@ -40,6 +41,31 @@ class call_target {
     unsigned long seen_ = 0;
 };
 
+// What the settings ask for, read at the run's first call, and what the run has shown so far;
+// the machine state holds it (machine.h).
+struct fault_plan {
+    bool read = false;
+    int log = -1;
+    call_target target;
+    // A second call that fails in the same way.
+    call_target again;
+    bool with_error = false;
+    uint16_t error = 0;
+    bool short_write = false;
+    uint16_t write_count = 0;
+    unsigned long calls = 0;
+    // The name each open handle was opened under, from the opening's request and answer.
+    std::map<uint16_t, std::string> handle_names;
+    // The call let through to its service, whose answer note_answer reads.
+    uint8_t function = 0;
+    uint16_t handle = 0;
+    std::string file;
+
+    // A run starts counting calls from 1 again, with no handle known by a name; the settings
+    // are kept.
+    void restart();
+};
+
 // Logs the call and gives true when it has been answered here in place of the service.
 // `r.cx` may be lowered for a short write, which the service then carries out.
 bool inject_fault(dos_registers& r);
@@ -47,6 +73,3 @@ bool inject_fault(dos_registers& r);
 // that an opening gave, or that a closing freed, so that later calls on it are known by the
 // file's name.
 void note_answer(const dos_registers& r);
-// A run starts counting calls from 1 again, with no handle known by a name; the settings are
-// kept.
-void restart_fault_plan();

@@ -1,64 +1,30 @@
-// Functions 1Ah and 4Eh: the disk transfer area, and finding a file or directory by its name.
+// Function 4Eh: finding a file or directory by its name.
 #include <algorithm>
 #include <cstring>
 
-#include "data_segment.h"
 #include "dos_calls.h"
 #include "host/drives/drive.h"
+#include "host/machine.h"
 #include "host/services.h"
 
 namespace {
 
 // What find-first fills: attribute at 15h, time at 16h, date at 18h, size at 1Ah and the
 // NUL-terminated name at 1Eh, 13 bytes.
-constexpr size_t transfer_area_size = 0x2B;
 constexpr size_t name_field = 0x1E;
 constexpr size_t name_room = 12;
-
-// MS-DOS gives every program a transfer area of its own: the 128 bytes at offset 80h of its
-// PSP. Here they lie in the data segment, and serve until a function 1Ah names another area.
-DOS_DATA dos_buffer<0x80> prefix_transfer_area;
-
-bool transfer_area_set = false;
-uint16_t transfer_segment = 0;
-uint16_t transfer_offset = 0;
 
 void put_word(char* at, uint16_t value) {
     at[0] = static_cast<char>(value & 0xFF);
     at[1] = static_cast<char>(value >> 8);
 }
 
-char* transfer_area(const dos_registers& r) {
-    if (!transfer_area_set)
-        return prefix_transfer_area.bytes;
-    dos_registers at{};
-    at.ax = r.ax;
-    at.ds = transfer_segment;
-    at.dx = transfer_offset;
-    return request_bytes(at, transfer_area_size);
-}
-
 } // namespace
-
-char* default_transfer_area() {
-    return prefix_transfer_area.bytes;
-}
-
-void reset_transfer_area() {
-    transfer_area_set = false;
-}
-
-void service_set_transfer_address(dos_registers& r) {
-    request_bytes(r, transfer_area_size);
-    transfer_segment = r.ds;
-    transfer_offset = r.dx;
-    transfer_area_set = true;
-}
 
 // Hidden, system and directory entries are found only when CX holds their bit. A name with a
 // wildcard finds nothing: only whole names are served.
 dos_error service_find_first(dos_registers& r) {
-    char* area = transfer_area(r);
+    char* area = machine().transfer.bytes(r);
     parsed_name name;
     drive* on = nullptr;
     if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)

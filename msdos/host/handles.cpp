@@ -2,17 +2,19 @@
 
 #include <sys/stat.h>
 
+#include "host/machine.h"
 #include "host/open_files/host_descriptors.h"
 #include "host/open_files/host_file.h"
 
 namespace {
 
-std::unique_ptr<open_file> table[handle_limit];
-bool table_ready = false;
+handle_table& table() {
+    return machine().handles;
+}
 
 // What any handle has cached of the file `changed` is out of date.
 void forget_cached_of(const file_identity& changed) {
-    for (std::unique_ptr<open_file>& file : table)
+    for (std::unique_ptr<open_file>& file : table().slots)
         if (file != nullptr && same_file(file->identity(), changed))
             file->forget_cached();
 }
@@ -21,20 +23,21 @@ void forget_cached_of(const file_identity& changed) {
 // may be one descriptor under two numbers (`<>file >&0`), whose offset each moves: those are
 // served at the offset, as it stands.
 void take_standard_streams(const int (&standard)[3]) {
+    std::unique_ptr<open_file>* slots = table().slots;
     for (uint16_t h = 0; h < 3; ++h)
-        table[h] = standard[h] < 0 ? nullptr : standard_stream(h, standard[h]);
+        slots[h] = standard[h] < 0 ? nullptr : standard_stream(h, standard[h]);
     for (uint16_t a = 0; a < 3; ++a)
         for (uint16_t b = a + 1; b < 3; ++b)
-            if (table[a] != nullptr && table[b] != nullptr &&
-                same_file(table[a]->identity(), table[b]->identity())) {
-                table[a]->offset_moved_elsewhere(standard[a]);
-                table[b]->offset_moved_elsewhere(standard[b]);
+            if (slots[a] != nullptr && slots[b] != nullptr &&
+                same_file(slots[a]->identity(), slots[b]->identity())) {
+                slots[a]->offset_moved_elsewhere(standard[a]);
+                slots[b]->offset_moved_elsewhere(standard[b]);
             }
-    table_ready = true;
+    table().ready = true;
 }
 
 void make_ready() {
-    if (!table_ready)
+    if (!table().ready)
         take_standard_streams({0, 1, 2});
 }
 
@@ -44,7 +47,7 @@ open_file* file_of_handle(uint16_t handle) {
     make_ready();
     if (handle >= handle_limit)
         return nullptr;
-    return table[handle].get();
+    return table().slots[handle].get();
 }
 
 dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
@@ -52,8 +55,8 @@ dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
     // A file just created was emptied, whoever else holds it.
     forget_cached_of(file->identity());
     for (uint16_t h = 0; h < handle_limit; ++h) {
-        if (table[h] == nullptr) {
-            table[h] = std::move(file);
+        if (table().slots[h] == nullptr) {
+            table().slots[h] = std::move(file);
             handle = h;
             return dos_ok;
         }
@@ -65,7 +68,7 @@ dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
 dos_error close_handle(uint16_t handle) {
     if (file_of_handle(handle) == nullptr)
         return dos_invalid_handle;
-    std::unique_ptr<open_file> closing = std::move(table[handle]);
+    std::unique_ptr<open_file> closing = std::move(table().slots[handle]);
     forget_cached_of(closing->identity());
     return closing->close();
 }
@@ -115,12 +118,12 @@ dos_error set_handle_stamp(uint16_t handle, dos_file_time stamp) {
 }
 
 void close_all_handles() {
-    for (std::unique_ptr<open_file>& file : table) {
+    for (std::unique_ptr<open_file>& file : table().slots) {
         if (file != nullptr)
             file->close_at_end();
         file = nullptr;
     }
-    table_ready = false;
+    table().ready = false;
 }
 
 void reset_handles() {
@@ -134,7 +137,7 @@ void reset_handles(const int (&standard)[3]) {
 }
 
 void settle_all_handles() {
-    for (std::unique_ptr<open_file>& file : table)
+    for (std::unique_ptr<open_file>& file : table().slots)
         if (file != nullptr)
             file->settle();
 }
@@ -143,7 +146,7 @@ void host_writes_to(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    for (std::unique_ptr<open_file>& file : table)
+    for (std::unique_ptr<open_file>& file : table().slots)
         if (file != nullptr)
             file->offset_moved_elsewhere(fd);
     forget_cached_of(host_file_identity(st));

@@ -12,6 +12,12 @@
 
 constexpr uint16_t handle_limit = 20;
 
+// The slots, which the machine state holds (machine.h) and the functions below work on.
+struct handle_table {
+    std::unique_ptr<open_file> slots[handle_limit];
+    bool ready = false; // handles 0 to 2 hold the standard streams that the program started with
+};
+
 // The open file behind `handle`, or nullptr when the handle is not open.
 open_file* file_of_handle(uint16_t handle);
 

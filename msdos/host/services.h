@@ -9,10 +9,6 @@
 void service_read_key_with_echo(dos_registers& r);
 void service_print_string(dos_registers& r);
 void service_set_transfer_address(dos_registers& r);
-// The disk transfer area a program starts with, the 128 bytes at offset 80h of its PSP;
-// reset_transfer_area makes it the program's area again, as at its start.
-char* default_transfer_area();
-void reset_transfer_area();
 
 dos_error service_create(dos_registers& r);
 dos_error service_open(dos_registers& r);

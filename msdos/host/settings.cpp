@@ -17,8 +17,6 @@ extern char** environ;
 
 namespace {
 
-host_settings the_settings;
-
 std::string real_path(const std::string& path) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr)
@@ -148,10 +146,6 @@ void load_current_directory(host_settings& s) {
 }
 
 } // namespace
-
-host_settings& settings() {
-    return the_settings;
-}
 
 bool map_drive(host_settings& s, int letter, const std::string& path, std::string& problem) {
     std::string setting =

@@ -9,8 +9,8 @@
 
 #include "data_segment.h"
 #include "host/errors.h"
-#include "host/fault_injection.h"
 #include "host/handles.h"
+#include "host/machine.h"
 #include "host/services.h"
 #include "program.h"
 #include "text_stream.h"
@@ -59,15 +59,7 @@ void release_run() {
 
 int run_program_once(int argc, const char* const* argv, const char* const* environment,
                      const int* standard) {
-    if (standard != nullptr) {
-        const int descriptors[3] = {standard[0], standard[1], standard[2]};
-        reset_handles(descriptors);
-    } else {
-        reset_handles();
-    }
-    reset_console_streams();
-    reset_transfer_area();
-    restart_fault_plan();
+    machine().reset(standard);
     place_arguments(argc, argv);
     place_environment(environment);
     int status = program_main(argc, argument_list);

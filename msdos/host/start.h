@@ -5,13 +5,12 @@
 
 #include <string>
 
-// Runs program_main once: the handle table as a program starts with it, handles 0 to 2 on the
+// Runs program_main once: the machine state reset (machine.h), with handles 0 to 2 on the
 // three descriptors `standard` gives (-1 leaves a handle free; the table owns them from then
-// on) or, when it is null, on the host's own standard streams; the console streams empty; the
-// disk transfer area the program's own; the arguments (the program's name first) in the data
-// segment, as MS-DOS places the command tail, and the environment ("NAME=value" each) laid out
-// as MS-DOS lays it out. Standard output is flushed at the end; then every handle is closed
-// and what the run took is given back. The settings are the caller's to load. Gives the
-// status that program_main returned.
+// on) or, when it is null, on the host's own standard streams; the arguments (the program's
+// name first) in the data segment, as MS-DOS places the command tail, and the environment
+// ("NAME=value" each) laid out as MS-DOS lays it out. Standard output is flushed at the end;
+// then every handle is closed and what the run took is given back. The settings are the
+// caller's to load. Gives the status that program_main returned.
 int run_program_once(int argc, const char* const* argv, const char* const* environment,
                      const int* standard = nullptr);

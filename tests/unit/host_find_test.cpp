@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "data_segment.h"
+#include "host/machine.h"
 #include "host/services.h"
 #include "host_fixture.h"
 
@@ -104,8 +105,8 @@ TEST_F(find_first, a_transfer_area_outside_the_data_segment_stops_the_program) {
 // A program that has not called 1Ah finds into the area that MS-DOS gave it at its start,
 // and a run started afresh has that area again.
 TEST_F(find_first, before_any_transfer_address_fills_the_program_s_own_area) {
-    reset_transfer_area();
-    char* own = default_transfer_area();
+    machine().transfer.reset();
+    char* own = transfer_area::program_own();
     std::memset(own, 0x55, 0x80);
     std::memset(transfer_area.bytes, 0x55, transfer_area.size);
     ASSERT_TRUE(dos_find_first(dos_name("\\README.TXT"), 0).ok());

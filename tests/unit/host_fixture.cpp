@@ -10,6 +10,7 @@
 #include "data_segment.h"
 #include "host/handles.h"
 #include "host/host_dos.h"
+#include "host/machine.h"
 #include "host/services.h"
 
 namespace fs = std::filesystem;
@@ -46,8 +47,7 @@ void host_dos_test::SetUp() {
     s.current_directory = "\\";
     s.major_version = 5;
     s.minor_version = 0;
-    reset_handles();
-    reset_transfer_area();
+    machine().reset();
 }
 
 void host_dos_test::TearDown() {

@@ -1,9 +1,8 @@
-// Functions 3Ch to 42h: create, open, close, read, write, delete and seek.
+// Functions 3Ch to 42h: create, open, close, read, write, delete and seek, on a folder drive.
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <vector>
 
 #include "host/host_dos.h"
@@ -18,103 +17,18 @@ class file_services : public host_dos_test {
     void SetUp() override {
         host_dos_test::SetUp();
         make_file("C/FILE.TXT", "file");
-        // Read-only as MS-DOS made it, and as the host made it without an attribute.
-        fs::path read_only = make_file("C/RO.TXT", "kept");
-        setxattr(read_only.c_str(), "user.DOSATTRIB", "0x21", 4, 0);
-        chmod(read_only.c_str(), 0444);
         chmod(make_file("C/HOSTRO.TXT", "kept").c_str(), 0444);
-        make_folder("C/DIR");
-    }
-
-    // Opens `name`, failing the test when it cannot.
-    uint16_t open_or_fail(const char* name, uint8_t mode) {
-        dos_result opened = dos_open(dos_name(name), mode);
-        EXPECT_TRUE(opened.ok()) << name << ": error " << opened.error;
-        return opened.value;
-    }
-
-    uint16_t create_or_fail(const char* name) {
-        dos_result made = dos_create(dos_name(name), 0);
-        EXPECT_TRUE(made.ok()) << name << ": error " << made.error;
-        return made.value;
     }
 };
 
-enum class operation { open_read, open_write, open_read_write, create, remove };
-
-struct refusal_case {
-    const char* label;
-    operation op;
-    const char* dos_name;
-    dos_error error;
-};
-
-// Test listings name a case by its label.
-void PrintTo(const refusal_case& c, std::ostream* os) {
-    *os << c.label;
-}
-
-dos_error perform(operation op, const char* name) {
-    dos_result result{};
-    switch (op) {
-    case operation::open_read:
-        result = dos_open(dos_name(name), open_mode::read);
-        break;
-    case operation::open_write:
-        result = dos_open(dos_name(name), open_mode::write);
-        break;
-    case operation::open_read_write:
-        result = dos_open(dos_name(name), open_mode::read_write);
-        break;
-    case operation::create:
-        result = dos_create(dos_name(name), 0);
-        break;
-    case operation::remove:
-        return dos_remove(dos_name(name)).error;
-    }
-    if (result.ok())
-        dos_close(result.value);
-    return result.error;
-}
-
-const refusal_case refusal_cases[] = {
-    {"open_missing_file", operation::open_read, "\\NOPE.TXT", dos_file_not_found},
-    {"open_in_missing_folder", operation::open_read, "\\NOPE\\FILE.TXT", dos_path_not_found},
-    {"open_on_unmapped_drive", operation::open_read, "Q:\\FILE.TXT", dos_path_not_found},
-    {"open_folder", operation::open_read, "\\DIR", dos_access_denied},
-    {"open_wildcard", operation::open_read, "\\*.TXT", dos_file_not_found},
-    {"open_read_only_to_read", operation::open_read, "\\RO.TXT", dos_ok},
-    {"open_read_only_to_write", operation::open_write, "\\RO.TXT", dos_access_denied},
-    {"open_read_only_to_read_write", operation::open_read_write, "\\RO.TXT", dos_access_denied},
-    {"open_host_read_only_to_write", operation::open_write, "\\HOSTRO.TXT", dos_access_denied},
-    {"create_over_read_only", operation::create, "\\RO.TXT", dos_access_denied},
-    {"create_over_host_read_only", operation::create, "\\HOSTRO.TXT", dos_access_denied},
-    {"create_over_folder", operation::create, "\\DIR", dos_access_denied},
-    {"create_in_missing_folder", operation::create, "\\NOPE\\NEW.TXT", dos_path_not_found},
-    {"create_wildcard", operation::create, "\\*.TXT", dos_path_not_found},
-    {"remove_read_only", operation::remove, "\\RO.TXT", dos_access_denied},
-    {"remove_host_read_only", operation::remove, "\\HOSTRO.TXT", dos_access_denied},
-    {"remove_folder", operation::remove, "\\DIR", dos_access_denied},
-    {"remove_missing_file", operation::remove, "\\NOPE.TXT", dos_file_not_found},
-    {"remove_in_missing_folder", operation::remove, "\\NOPE\\FILE.TXT", dos_path_not_found},
-    {"remove_wildcard", operation::remove, "\\*.TXT", dos_file_not_found},
-};
-
-class refusals : public file_services, public testing::WithParamInterface<refusal_case> {};
-
-// The host runs as root in tests and CI, so these hold only if the host's MS-DOS enforces
-// them itself.
-TEST_P(refusals, give_the_ms_dos_error_and_leave_the_files_alone) {
-    EXPECT_EQ(perform(GetParam().op, GetParam().dos_name), GetParam().error);
-    EXPECT_EQ(host_bytes(host("C/RO.TXT")), "kept");
+// A file that the host made read-only, without an attribute of MS-DOS, is read-only to it too;
+// drive_contract_test.cpp has the refusals that every kind of drive gives.
+TEST_F(file_services, a_file_the_host_made_read_only_is_read_only) {
+    EXPECT_EQ(dos_open(dos_name("\\HOSTRO.TXT"), open_mode::write).error, dos_access_denied);
+    EXPECT_EQ(dos_create(dos_name("\\HOSTRO.TXT"), 0).error, dos_access_denied);
+    EXPECT_EQ(dos_remove(dos_name("\\HOSTRO.TXT")).error, dos_access_denied);
     EXPECT_EQ(host_bytes(host("C/HOSTRO.TXT")), "kept");
-    EXPECT_TRUE(fs::is_directory(host("C/DIR")));
 }
-
-INSTANTIATE_TEST_SUITE_P(host, refusals, testing::ValuesIn(refusal_cases),
-                         [](const testing::TestParamInfo<refusal_case>& info) {
-                             return std::string(info.param.label);
-                         });
 
 TEST_F(file_services, remove_deletes_the_file) {
     EXPECT_TRUE(dos_remove(dos_name("\\file.txt")).ok());

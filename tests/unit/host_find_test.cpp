@@ -1,9 +1,9 @@
-// Functions 1Ah and 4Eh: finding a file or directory by its whole name, into the area 1Ah
-// named or the one the program started with.
+// Functions 1Ah and 4Eh on a folder drive: what finding a file by its whole name puts into the
+// area 1Ah named or the one the program started with. drive_contract_test.cpp has which entries
+// each mask finds, and the errors, on every kind of drive.
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <ostream>
 #include <sys/stat.h>
 
 #include "data_segment.h"
@@ -28,7 +28,6 @@ class find_first : public host_dos_test {
         if (!keeps_extended_attributes(system_file))
             GTEST_SKIP() << "the scratch folder's file system keeps no user extended attributes";
         make_file("C/readme.txt", "read me");
-        make_folder("C/Docs");
         struct tm t {};
         t.tm_year = 2024 - 1900;
         t.tm_mon = 5;
@@ -43,52 +42,6 @@ class find_first : public host_dos_test {
         dos_set_transfer_address(span_of(transfer_area));
     }
 };
-
-struct find_case {
-    const char* label;
-    const char* dos_name;
-    uint16_t mask;
-    dos_error error;
-    const char* found; // the name in the transfer area
-    uint8_t attributes;
-};
-
-// Test listings name a case by its label.
-void PrintTo(const find_case& c, std::ostream* os) {
-    *os << c.label;
-}
-
-const find_case find_cases[] = {
-    {"plain_file", "readme.txt", 0, dos_ok, "README.TXT", 0x20},
-    {"hidden_system_file_without_their_bits", "\\IO.SYS", 0, dos_file_not_found, "", 0},
-    {"hidden_system_file_with_one_bit", "\\IO.SYS", attribute::hidden, dos_file_not_found, "", 0},
-    {"hidden_system_file_with_both", "\\IO.SYS", attribute::hidden | attribute::system, dos_ok,
-     "IO.SYS", 0x27},
-    {"folder_without_its_bit", "\\DOCS", 0, dos_file_not_found, "", 0},
-    {"folder_with_its_bit", "\\DOCS", attribute::directory, dos_ok, "DOCS", 0x10},
-    {"missing_file", "\\NOPE.TXT", 0x16, dos_file_not_found, "", 0},
-    {"missing_folder", "\\NOPE\\X.TXT", 0x16, dos_path_not_found, "", 0},
-    {"wildcard", "\\*.SYS", 0x16, dos_no_more_files, "", 0},
-    {"root", "C:\\", 0x16, dos_file_not_found, "", 0},
-};
-
-class found : public find_first, public testing::WithParamInterface<find_case> {};
-
-TEST_P(found, fills_the_transfer_area_or_gives_the_error) {
-    const find_case& c = GetParam();
-    std::memset(transfer_area.bytes, 0x55, transfer_area.size);
-    dos_result result = dos_find_first(dos_name(c.dos_name), c.mask);
-    EXPECT_EQ(result.error, c.error);
-    if (c.error != dos_ok)
-        return;
-    EXPECT_EQ(static_cast<uint8_t>(transfer_area.bytes[0x15]), c.attributes);
-    EXPECT_STREQ(transfer_area.bytes + 0x1E, c.found);
-}
-
-INSTANTIATE_TEST_SUITE_P(host, found, testing::ValuesIn(find_cases),
-                         [](const testing::TestParamInfo<find_case>& info) {
-                             return std::string(info.param.label);
-                         });
 
 TEST_F(find_first, gives_the_time_date_and_size) {
     ASSERT_TRUE(dos_find_first(dos_name("\\IO.SYS"), 0x06).ok());

@@ -52,6 +52,7 @@ void host_dos_test::SetUp() {
 
 void host_dos_test::TearDown() {
     reset_handles();
+    settings() = host_settings{}; // and with them the images mounted, and their locks
     make_writable(scratch_);
     std::error_code ignored;
     fs::remove_all(scratch_, ignored);
@@ -68,6 +69,12 @@ fs::path host_dos_test::make_file(const std::string& relative, const std::string
 fs::path host_dos_test::make_folder(const std::string& relative) {
     fs::create_directories(host(relative));
     return host(relative);
+}
+
+void host_dos_test::mount_image(int letter, const std::string& path) {
+    std::string problem;
+    settings().drives[letter].reset();
+    ASSERT_TRUE(map_drive(settings(), letter, path, problem)) << problem;
 }
 
 scoped_mount::scoped_mount(const fs::path& folder, const char* type, const char* options)
@@ -113,6 +120,24 @@ dos_registers dos_request(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     r.es = r.ds;
     int21(r);
     return r;
+}
+
+uint16_t open_or_fail(const std::string& name, uint8_t mode) {
+    dos_result opened = dos_open(dos_name(name), mode);
+    EXPECT_TRUE(opened.ok()) << name << ": error " << opened.error;
+    return opened.value;
+}
+
+uint16_t create_or_fail(const std::string& name) {
+    dos_result made = dos_create(dos_name(name), 0);
+    EXPECT_TRUE(made.ok()) << name << ": error " << made.error;
+    return made.value;
+}
+
+void write_or_fail(uint16_t handle, const std::string& bytes) {
+    dos_result wrote = dos_write(handle, dos_bytes(bytes));
+    ASSERT_TRUE(wrote.ok()) << "error " << wrote.error;
+    ASSERT_EQ(wrote.value, bytes.size());
 }
 
 std::string dos_read_rest(uint16_t handle) {

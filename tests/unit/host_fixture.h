@@ -21,6 +21,8 @@ class host_dos_test : public testing::Test {
     // A host file with `bytes`, its folders made as needed.
     std::filesystem::path make_file(const std::string& relative, const std::string& bytes = "");
     std::filesystem::path make_folder(const std::string& relative);
+    // Maps drive `letter` (0 for A) to the disk image at `path` in place of its folder.
+    void mount_image(int letter, const std::string& path);
 
     std::filesystem::path scratch_;
 };
@@ -52,6 +54,11 @@ std::string room_text(size_t count);
 
 // A request with AX, BX, CX and DX as given and DS the data segment; the registers after it.
 dos_registers dos_request(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
+
+// Opening, creating and writing that fail the test when MS-DOS refuses, or writes less.
+uint16_t open_or_fail(const std::string& name, uint8_t mode);
+uint16_t create_or_fail(const std::string& name);
+void write_or_fail(uint16_t handle, const std::string& bytes);
 
 // Every byte from `handle` to its end, read through MS-DOS.
 std::string dos_read_rest(uint16_t handle);

@@ -40,17 +40,8 @@ class image_drive_test : public host_dos_test {
         mount();
         settings().current_drive = 0;
     }
-    void TearDown() override {
-        reset_handles();
-        settings().drives[0].reset();
-        host_dos_test::TearDown();
-    }
 
-    void mount() {
-        std::string problem;
-        settings().drives[0].reset();
-        ASSERT_TRUE(map_drive(settings(), 0, image->path(), problem)) << problem;
-    }
+    void mount() { mount_image(0, image->path()); }
 
     // Every handle closed, as at the end of a program, and the image judged: clean, the same
     // size, the boot sector and the reserved sectors as they were.
@@ -61,44 +52,20 @@ class image_drive_test : public host_dos_test {
         EXPECT_TRUE(image->reserved_bytes() == reserved_at_start);
     }
 
-    uint16_t open_or_fail(const char* name, uint8_t mode) {
-        dos_result opened = dos_open(dos_name(name), mode);
-        EXPECT_TRUE(opened.ok()) << name << ": error " << opened.error;
-        return opened.value;
-    }
-
-    void write_or_fail(uint16_t handle, const std::string& bytes) {
-        dos_result wrote = dos_write(handle, dos_bytes(bytes));
-        ASSERT_TRUE(wrote.ok()) << wrote.error;
-        ASSERT_EQ(wrote.value, bytes.size());
-    }
-
     std::unique_ptr<scratch_image> image;
     uint64_t size_at_start = 0;
     std::string reserved_at_start;
 };
 
-TEST_F(image_drive_test, names_are_resolved_by_the_rules_of_a_folder) {
-    for (const char* name :
-         {"A:\\FILE.TXT", "file.txt", "a:/tmp/../File.Txt", "FILE.TXTXX", "A:FILE.TXT."}) {
-        dos_result opened = dos_open(dos_name(name), open_mode::read);
-        ASSERT_TRUE(opened.ok()) << name << ": error " << opened.error;
-        EXPECT_EQ(dos_read_rest(opened.value), "file") << name;
-        dos_close(opened.value);
-    }
-    EXPECT_EQ(dos_open(dos_name("\\TMP\\.\\..\\FILE"), open_mode::read).error, dos_file_not_found);
-    EXPECT_EQ(dos_open(dos_name("..\\FILE.TXT"), open_mode::read).error, dos_path_not_found);
-    EXPECT_EQ(dos_open(dos_name("NOPE\\FILE.TXT"), open_mode::read).error, dos_path_not_found);
-    EXPECT_EQ(dos_open(dos_name("FILE.TXT\\X"), open_mode::read).error, dos_path_not_found);
-    EXPECT_EQ(dos_open(dos_name("F*.TXT"), open_mode::read).error, dos_file_not_found);
-    EXPECT_EQ(dos_open(dos_name("NOPE\\F*.TXT"), open_mode::read).error, dos_path_not_found);
-    EXPECT_EQ(dos_open(dos_name("TMP"), open_mode::read).error, dos_access_denied);
-    // Devices are devices on an image too, and are no entries of it.
+// drive_contract_test.cpp has the names and refusals that an image drive answers as a folder
+// drive does.
+TEST_F(image_drive_test, devices_are_devices_on_an_image_too_and_no_entries_of_it) {
     dos_result null = dos_open(dos_name("A:\\TMP\\NUL.TXT"), open_mode::read_write);
     ASSERT_TRUE(null.ok()) << null.error;
     EXPECT_EQ(dos_get_device_info(null.value).value & device_info_character_device,
               device_info_character_device);
-    EXPECT_EQ(dos_remove(dos_name("NUL")).error, dos_access_denied);
+    write_or_fail(null.value, "gone");
+    EXPECT_EQ(image->mtools("mdir", "-a -b ::/TMP").output.find("NUL"), std::string::npos);
     expect_image_sound();
 }
 
@@ -201,13 +168,7 @@ TEST_F(image_drive_test, reads_in_pieces_give_what_the_image_holds_then) {
     expect_image_sound();
 }
 
-TEST_F(image_drive_test, attributes_are_the_entry_s_byte) {
-    EXPECT_EQ(dos_get_attributes(dos_name("RO.TXT")).value, 0x21);
-    EXPECT_EQ(dos_get_attributes(dos_name("HIDDEN.SYS")).value, 0x26);
-    EXPECT_EQ(dos_get_attributes(dos_name("TMP")).value, 0x10);
-    EXPECT_EQ(dos_get_attributes(dos_name("NOPE.TXT")).error, dos_file_not_found);
-    EXPECT_EQ(dos_set_attributes(dos_name("NOPE.TXT"), 0x10).error, dos_file_not_found);
-    EXPECT_EQ(dos_set_attributes(dos_name("FILE.TXT"), 0x10).error, dos_access_denied);
+TEST_F(image_drive_test, attributes_set_are_the_entry_s_byte) {
     ASSERT_TRUE(dos_set_attributes(dos_name("FILE.TXT"), 0x07).ok());
     EXPECT_EQ(image->attributes("::/FILE.TXT"), "SHR");
     EXPECT_EQ(dos_open(dos_name("FILE.TXT"), open_mode::write).error, dos_access_denied);
@@ -216,12 +177,7 @@ TEST_F(image_drive_test, attributes_are_the_entry_s_byte) {
     expect_image_sound();
 }
 
-TEST_F(image_drive_test, read_only_files_are_not_changed) {
-    EXPECT_EQ(dos_open(dos_name("RO.TXT"), open_mode::read_write).error, dos_access_denied);
-    EXPECT_EQ(dos_create(dos_name("RO.TXT"), 0).error, dos_access_denied);
-    EXPECT_EQ(dos_remove(dos_name("RO.TXT")).error, dos_access_denied);
-    EXPECT_EQ(dos_remove(dos_name("TMP")).error, dos_access_denied);
-    EXPECT_EQ(image->contents("::/RO.TXT"), "kept");
+TEST_F(image_drive_test, remove_deletes_the_entry_alone) {
     ASSERT_TRUE(dos_remove(dos_name("FILE.TXT")).ok());
     EXPECT_EQ(dos_open(dos_name("FILE.TXT"), open_mode::read).error, dos_file_not_found);
     EXPECT_EQ(dos_remove(dos_name("FILE.TXT")).error, dos_file_not_found);
@@ -243,16 +199,10 @@ TEST_F(image_drive_test, find_first_fills_the_transfer_area_from_the_entry) {
     EXPECT_EQ(area_word(0x1A), 8);
     EXPECT_EQ(area_word(0x1C), 0);
     EXPECT_STREQ(transfer_area.bytes + 0x1E, "A.TXT");
-    EXPECT_EQ(dos_find_first(dos_name("HIDDEN.SYS"), 0).error, dos_file_not_found);
     ASSERT_TRUE(dos_find_first(dos_name("HIDDEN.SYS"), 0x06).ok());
+    EXPECT_EQ(static_cast<uint8_t>(transfer_area.bytes[0x15]), 0x26);
+    EXPECT_EQ(area_word(0x1A), 6);
     EXPECT_STREQ(transfer_area.bytes + 0x1E, "HIDDEN.SYS");
-    EXPECT_EQ(dos_find_first(dos_name("TMP"), 0).error, dos_file_not_found);
-    ASSERT_TRUE(dos_find_first(dos_name("TMP"), 0x10).ok());
-    EXPECT_EQ(static_cast<uint8_t>(transfer_area.bytes[0x15]), 0x10);
-    EXPECT_EQ(dos_find_first(dos_name("*.TXT"), 0).error, dos_no_more_files);
-    EXPECT_EQ(dos_find_first(dos_name("NOPE\\*.TXT"), 0).error, dos_path_not_found);
-    EXPECT_EQ(dos_find_first(dos_name("\\"), 0x10).error, dos_file_not_found);
-    EXPECT_EQ(dos_find_first(dos_name("NOPE\\A.TXT"), 0).error, dos_path_not_found);
 }
 
 TEST_F(image_drive_test, twenty_handles_at_most_and_every_one_closed) {

@@ -37,12 +37,6 @@ int descriptor_holding(const std::filesystem::path& p) {
 
 class read_cache_test : public host_dos_test {
   protected:
-    uint16_t open_or_fail(const char* name, uint8_t mode) {
-        dos_result opened = dos_open(dos_name(name), mode);
-        EXPECT_TRUE(opened.ok()) << name << ": error " << opened.error;
-        return opened.value;
-    }
-
     std::string read_at(uint16_t handle, uint32_t offset, size_t count) {
         EXPECT_TRUE(dos_seek(handle, offset).ok());
         dos_result got = dos_read(handle, dos_room(count));
@@ -52,9 +46,7 @@ class read_cache_test : public host_dos_test {
 
     void write_at(uint16_t handle, uint32_t offset, const std::string& bytes) {
         ASSERT_TRUE(dos_seek(handle, offset).ok());
-        dos_result wrote = dos_write(handle, dos_bytes(bytes));
-        ASSERT_TRUE(wrote.ok()) << wrote.error;
-        ASSERT_EQ(wrote.value, bytes.size());
+        write_or_fail(handle, bytes);
     }
 
     // 42h from the current position, by 0: where the handle is.

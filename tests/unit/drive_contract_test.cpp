@@ -1,0 +1,253 @@
+// What the services answer for a name, the same on both kinds of drive: each refusal and each
+// error code, on drive C as a host folder and as a 360 KB diskette image made with mkfs.fat and
+// filled with mtools. Both hold FILE.TXT, the read-only RO.TXT, IO.SYS (read-only, hidden and
+// system) and the folder DIR with A.TXT in it; no row changes a byte of them.
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <tuple>
+
+#include "data_segment.h"
+#include "fat_image.h"
+#include "host/handles.h"
+#include "host_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DOS_DATA dos_buffer<43> transfer_area;
+
+enum class kind { folder, image };
+
+void PrintTo(kind k, std::ostream* os) {
+    *os << (k == kind::folder ? "folder" : "image");
+}
+
+enum class operation { open, create, remove, get_attributes, set_attributes, find_first };
+
+struct contract_case {
+    const char* label;
+    operation op;
+    const char* dos_name;
+    uint16_t argument; // the open mode, the attributes to set, or find-first's mask
+    dos_error error;
+    // When the call succeeds: the attribute byte that 4300h gives or find-first finds, and the
+    // bytes an opening reads or the name find-first finds.
+    uint8_t attributes = 0;
+    const char* gives = "";
+};
+
+void PrintTo(const contract_case& c, std::ostream* os) {
+    *os << c.label;
+}
+
+constexpr uint16_t any_entry = attribute::hidden | attribute::system | attribute::directory;
+
+const contract_case contract_cases[] = {
+    // Names as MS-DOS resolves them.
+    {"open_by_full_name", operation::open, "C:\\FILE.TXT", open_mode::read, dos_ok, 0, "file"},
+    {"open_in_lower_case_with_slashes", operation::open, "c:/dir/../file.txt", open_mode::read,
+     dos_ok, 0, "file"},
+    {"open_cut_to_8_3", operation::open, "\\FILE.TXTXX", open_mode::read, dos_ok, 0, "file"},
+    {"open_with_a_trailing_point", operation::open, "FILE.TXT.", open_mode::read, dos_ok, 0,
+     "file"},
+    {"open_missing_file", operation::open, "\\NOPE.TXT", open_mode::read, dos_file_not_found},
+    {"open_without_the_extension", operation::open, "\\DIR\\.\\..\\FILE", open_mode::read,
+     dos_file_not_found},
+    {"open_in_missing_folder", operation::open, "\\NOPE\\FILE.TXT", open_mode::read,
+     dos_path_not_found},
+    {"open_above_the_root", operation::open, "..\\FILE.TXT", open_mode::read, dos_path_not_found},
+    {"open_file_as_folder", operation::open, "FILE.TXT\\X", open_mode::read, dos_path_not_found},
+    {"open_on_unmapped_drive", operation::open, "Q:\\FILE.TXT", open_mode::read,
+     dos_path_not_found},
+    {"open_folder", operation::open, "\\DIR", open_mode::read, dos_access_denied},
+    {"open_wildcard", operation::open, "\\*.TXT", open_mode::read, dos_file_not_found},
+    {"open_wildcard_in_missing_folder", operation::open, "NOPE\\F*.TXT", open_mode::read,
+     dos_path_not_found},
+    {"open_device_in_a_folder", operation::open, "\\DIR\\NUL.TXT", open_mode::read_write, dos_ok},
+    // Read-only is enforced by the host's MS-DOS itself, which the tests run as root.
+    {"open_read_only_to_read", operation::open, "\\RO.TXT", open_mode::read, dos_ok, 0, "kept"},
+    {"open_read_only_to_write", operation::open, "\\RO.TXT", open_mode::write, dos_access_denied},
+    {"open_read_only_to_read_write", operation::open, "\\RO.TXT", open_mode::read_write,
+     dos_access_denied},
+    {"create_over_read_only", operation::create, "\\RO.TXT", 0, dos_access_denied},
+    {"create_over_folder", operation::create, "\\DIR", 0, dos_access_denied},
+    {"create_in_missing_folder", operation::create, "\\NOPE\\NEW.TXT", 0, dos_path_not_found},
+    {"create_wildcard", operation::create, "\\*.TXT", 0, dos_path_not_found},
+    {"create_device_name", operation::create, "\\AUX", 0, dos_access_denied},
+    {"remove_read_only", operation::remove, "\\RO.TXT", 0, dos_access_denied},
+    {"remove_folder", operation::remove, "\\DIR", 0, dos_access_denied},
+    {"remove_missing_file", operation::remove, "\\NOPE.TXT", 0, dos_file_not_found},
+    {"remove_in_missing_folder", operation::remove, "\\NOPE\\FILE.TXT", 0, dos_path_not_found},
+    {"remove_wildcard", operation::remove, "\\*.TXT", 0, dos_file_not_found},
+    {"remove_device", operation::remove, "NUL", 0, dos_access_denied},
+    {"attributes_of_a_file", operation::get_attributes, "\\FILE.TXT", 0, dos_ok, 0x20},
+    {"attributes_of_read_only", operation::get_attributes, "\\RO.TXT", 0, dos_ok, 0x21},
+    {"attributes_of_hidden_system", operation::get_attributes, "\\IO.SYS", 0, dos_ok, 0x27},
+    {"attributes_of_a_folder", operation::get_attributes, "\\DIR", 0, dos_ok, 0x10},
+    {"attributes_of_missing_file", operation::get_attributes, "\\NOPE.TXT", 0, dos_file_not_found},
+    {"attributes_in_missing_folder", operation::get_attributes, "\\NOPE\\X", 0, dos_path_not_found},
+    {"attributes_of_a_device", operation::get_attributes, "CON", 0, dos_access_denied},
+    {"set_attributes_of_missing_file", operation::set_attributes, "\\NOPE.TXT", 0x01,
+     dos_file_not_found},
+    {"set_attributes_in_missing_folder", operation::set_attributes, "\\NOPE\\X", 0,
+     dos_path_not_found},
+    {"set_the_directory_bit", operation::set_attributes, "\\FILE.TXT", 0x10, dos_access_denied},
+    {"set_the_volume_bit", operation::set_attributes, "\\FILE.TXT", 0x08, dos_access_denied},
+    {"set_attributes_of_a_device", operation::set_attributes, "NUL", 0, dos_access_denied},
+    // Find-first by a whole name: hidden, system and folder entries only when asked for.
+    {"find_plain_file", operation::find_first, "file.txt", 0, dos_ok, 0x20, "FILE.TXT"},
+    {"find_hidden_system_without_their_bits", operation::find_first, "\\IO.SYS", 0,
+     dos_file_not_found},
+    {"find_hidden_system_with_one_bit", operation::find_first, "\\IO.SYS", attribute::hidden,
+     dos_file_not_found},
+    {"find_hidden_system_with_both", operation::find_first, "\\IO.SYS",
+     attribute::hidden | attribute::system, dos_ok, 0x27, "IO.SYS"},
+    {"find_folder_without_its_bit", operation::find_first, "\\DIR", 0, dos_file_not_found},
+    {"find_folder_with_its_bit", operation::find_first, "\\DIR", attribute::directory, dos_ok, 0x10,
+     "DIR"},
+    {"find_in_a_folder", operation::find_first, "c:\\dir\\a.txt", 0, dos_ok, 0x20, "A.TXT"},
+    {"find_missing_file", operation::find_first, "\\NOPE.TXT", any_entry, dos_file_not_found},
+    {"find_in_missing_folder", operation::find_first, "\\NOPE\\X.TXT", any_entry,
+     dos_path_not_found},
+    {"find_wildcard", operation::find_first, "\\*.TXT", any_entry, dos_no_more_files},
+    {"find_wildcard_in_missing_folder", operation::find_first, "NOPE\\*.TXT", any_entry,
+     dos_path_not_found},
+    {"find_root", operation::find_first, "C:\\", any_entry, dos_file_not_found},
+    {"find_device", operation::find_first, "NUL", any_entry, dos_access_denied},
+};
+
+// The call's error, and what it gave when it succeeded.
+struct answer {
+    dos_error error;
+    uint8_t attributes = 0;
+    std::string gives = "";
+};
+
+answer ask(const contract_case& c) {
+    switch (c.op) {
+    case operation::open: {
+        dos_result opened = dos_open(dos_name(c.dos_name), static_cast<uint8_t>(c.argument));
+        if (!opened.ok())
+            return {opened.error};
+        answer a{dos_ok, 0, dos_read_rest(opened.value)};
+        EXPECT_TRUE(dos_close(opened.value).ok());
+        return a;
+    }
+    case operation::create: {
+        dos_result made = dos_create(dos_name(c.dos_name), c.argument);
+        if (made.ok())
+            dos_close(made.value);
+        return {made.error};
+    }
+    case operation::remove:
+        return {dos_remove(dos_name(c.dos_name)).error};
+    case operation::get_attributes: {
+        dos_result got = dos_get_attributes(dos_name(c.dos_name));
+        return {got.error, static_cast<uint8_t>(got.ok() ? got.value : 0)};
+    }
+    case operation::set_attributes:
+        return {dos_set_attributes(dos_name(c.dos_name), c.argument).error};
+    case operation::find_first: {
+        dos_set_transfer_address(span_of(transfer_area));
+        std::memset(transfer_area.bytes, 0x55, transfer_area.size);
+        dos_result found = dos_find_first(dos_name(c.dos_name), c.argument);
+        if (!found.ok())
+            return {found.error};
+        return {dos_ok, static_cast<uint8_t>(transfer_area.bytes[0x15]),
+                std::string(transfer_area.bytes + 0x1E,
+                            strnlen(transfer_area.bytes + 0x1E, transfer_area.size - 0x1E))};
+    }
+    }
+    return {dos_invalid_function};
+}
+
+using contract_param = std::tuple<kind, contract_case>;
+
+class drive_contract : public host_dos_test, public testing::WithParamInterface<contract_param> {
+  protected:
+    void SetUp() override {
+        host_dos_test::SetUp();
+        if (std::get<kind>(GetParam()) == kind::folder)
+            lay_out_folder();
+        else
+            lay_out_image();
+    }
+
+    void lay_out_folder() {
+        fs::path file = make_file("C/FILE.TXT", "file");
+        if (!keeps_extended_attributes(file))
+            GTEST_SKIP() << "the scratch folder's file system keeps no user extended attributes";
+        set_attributes(make_file("C/RO.TXT", "kept"), "0x21");
+        set_attributes(make_file("C/IO.SYS", "io"), "0x27");
+        make_file("C/DIR/A.TXT", "a in dir");
+    }
+
+    // As MS-DOS leaves a read-only file: the byte in the extended attribute and no write
+    // permission.
+    static void set_attributes(const fs::path& p, const char* text) {
+        ASSERT_EQ(setxattr(p.c_str(), "user.DOSATTRIB", text, std::strlen(text), 0), 0);
+        chmod(p.c_str(), 0444);
+    }
+
+    void lay_out_image() {
+        image_ = std::make_unique<scratch_image>(image_kinds[1]);
+        image_->mtools("mmd", "::/DIR");
+        image_->put("::/FILE.TXT", "file");
+        image_->put("::/RO.TXT", "kept");
+        image_->put("::/IO.SYS", "io");
+        image_->put("::/DIR/A.TXT", "a in dir");
+        image_->mtools("mattrib", "+r ::/RO.TXT");
+        image_->mtools("mattrib", "+r +h +s ::/IO.SYS");
+        mount_image(2, image_->path());
+    }
+
+    // Every byte the drive keeps: the image file, or each host entry's name, bytes, stored
+    // attributes and permissions.
+    std::string drive_state() const {
+        if (image_ != nullptr)
+            return read_bytes(image_->path());
+        std::string state;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(host("C"))) {
+            char stored[16] = {};
+            getxattr(e.path().c_str(), "user.DOSATTRIB", stored, sizeof stored - 1);
+            struct stat st {};
+            stat(e.path().c_str(), &st);
+            state += e.path().string() + " " + stored + " " + std::to_string(st.st_mode) + " " +
+                     (e.is_directory() ? "" : host_bytes(e.path())) + "\n";
+        }
+        return state;
+    }
+
+    std::unique_ptr<scratch_image> image_;
+};
+
+TEST_P(drive_contract, gives_the_answer_of_ms_dos_and_changes_nothing) {
+    const contract_case& c = std::get<contract_case>(GetParam());
+    std::string before = drive_state();
+    answer got = ask(c);
+    EXPECT_EQ(got.error, c.error);
+    if (got.error == dos_ok && c.error == dos_ok) {
+        EXPECT_EQ(got.attributes, c.attributes);
+        EXPECT_EQ(got.gives, c.gives);
+    }
+    reset_handles();
+    EXPECT_TRUE(drive_state() == before) << "the drive changed";
+}
+
+std::string contract_label(const testing::TestParamInfo<contract_param>& info) {
+    return std::string(std::get<kind>(info.param) == kind::folder ? "folder_" : "image_") +
+           std::get<contract_case>(info.param).label;
+}
+
+INSTANTIATE_TEST_SUITE_P(host, drive_contract,
+                         testing::Combine(testing::Values(kind::folder, kind::image),
+                                          testing::ValuesIn(contract_cases)),
+                         contract_label);
+
+} // namespace

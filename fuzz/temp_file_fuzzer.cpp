@@ -11,6 +11,7 @@
 
 #include "expected_text.h"
 #include "program_run.h"
+#include "salvage_question.h"
 #include "scratch.h"
 
 namespace {
@@ -25,20 +26,6 @@ constexpr size_t block = 1024;
 constexpr uint32_t far_out_shift = 0x8000;
 
 enum class lost_file { newer, missing, read_only };
-
-std::string question() {
-    return std::string("\"") + lost_name +
-           "\" has been modified more recently than its recoverable version\r\n"
-           "Do you still want to recover it?\r\n"
-           "\r\n"
-           "\ty - Yes, discard the current version and recover it.\r\n"
-           "\r\n"
-           "\tn - No, discard the recoverable version and keep the current version\r\n"
-           "\r\n"
-           "\tq - Quit without doing anything for this file.\r\n"
-           "\r\n"
-           "Enter y, n, or q --> \r\n";
-}
 
 // The temp file with every listed block number raised by 32768 and every data block moved
 // along, so that its blocks lie 32 MiB and more from the start, in a file that is mostly hole.
@@ -105,7 +92,7 @@ void check_recovery(const file_image& temp_file, const expected_text& expected, 
     expect_equal(what("recovery: exit status", variant).c_str(), "0", std::to_string(run.status));
     // Only a lost file that exists can be newer than its temp file.
     expect_equal(what("recovery: question", variant).c_str(),
-                 lost == lost_file::missing ? "" : question(), run.output);
+                 lost == lost_file::missing ? "" : salvage_question(lost_name), run.output);
 
     std::string message;
     bool written = false;

@@ -55,19 +55,7 @@ const std::string end_of_file = "\r\n"
                                 "End of file while reading a byte pair of IO.SYS.\r\n";
 
 drive_file io_sys(const std::string& bytes, uint8_t attributes = 0x07) {
-    drive_file f;
-    f.path = "IO.SYS";
-    f.bytes = bytes;
-    f.attributes = attributes;
-    return f;
-}
-
-drive_file io_sys_folder() {
-    drive_file f;
-    f.path = "IO.SYS";
-    f.folder = true;
-    f.attributes = 0x10;
-    return f;
+    return file_with_attributes("IO.SYS", bytes, attributes);
 }
 
 scenario bootmender_run(const std::string& name, const std::string& version,
@@ -295,11 +283,11 @@ void add_drives_and_attributes(std::vector<scenario>& rows) {
 // An opening that MS-DOS refuses: a folder stands where IO.SYS should be.
 void add_refused_opening(std::vector<scenario>& rows) {
     scenario from_file =
-        bootmender_run("refused_open_input_from_a_file", "2.11", {io_sys_folder()});
+        bootmender_run("refused_open_input_from_a_file", "2.11", {folder("IO.SYS")});
     from_file.expected_output = opening("2.11");
     from_file.expected_error = refused_open;
     from_file.expected_status = 255;
-    from_file.expected_files = {io_sys_folder()};
+    from_file.expected_files = {folder("IO.SYS")};
     rows.push_back(from_file);
 
     // A character device as input, but output to a file: there is no console to ask on.

@@ -4,20 +4,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-void PrintTo(const scenario& s, std::ostream* os) {
-    *os << s.name;
-}
-
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::string visible(const std::string& bytes) {
     std::string shown;
     for (unsigned char c : bytes) {

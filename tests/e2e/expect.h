@@ -5,10 +5,6 @@
 
 #include "scenario.h"
 
-// Each line feed as carriage return and line feed, as the programs write text: for generated
-// text too long to spell out.
-std::string with_crlf(const std::string& text);
-
 // Shows bytes with carriage returns, line feeds and other control bytes made visible.
 std::string visible(const std::string& bytes);
 

@@ -8,39 +8,16 @@
 #include "host_runner.h"
 #include "image_drives.h"
 #include "io_sys_image.h"
+#include "line_ends.h"
 #include "temp_file_builder.h"
 
 namespace {
 
 const image_kind& diskette_360K = image_kinds[1];
 
-drive_file file(const std::string& path, const std::string& bytes, uint8_t attributes = 0x20,
-                int64_t modified = 0) {
-    drive_file f;
-    f.path = path;
-    f.bytes = bytes;
-    f.attributes = attributes;
-    f.modified = modified;
-    return f;
-}
-
-drive_file folder(const std::string& path) {
-    drive_file f;
-    f.path = path;
-    f.folder = true;
-    f.attributes = 0x10;
-    return f;
-}
-
-// A run with drive A the image, as the current drive, and an empty folder as drive C.
+// A run with drive A the image and current, and an empty folder as drive C.
 scenario on_image(const std::string& program, const scratch_image& image) {
-    scenario s;
-    s.name = program + "_on_an_image";
-    s.program = program;
-    s.drives = "C";
-    s.current_drive = 'A';
-    s.environment = {{"MSDOS_DRIVE_A", image.path()}};
-    return s;
+    return on_image_as_drive_a(program + "_on_an_image", program, image.path());
 }
 
 std::string listing(const std::vector<drive_file>& files) {
@@ -57,14 +34,9 @@ TEST(image_drive, salvage_recovers_a_file_whose_temp_file_is_in_a_tmp) {
     scratch_folder scratch;
     scratch_image image(diskette_360K);
     std::string text = text_without_nul(3000, 'a');
-    std::string temp = temp_file_builder()
-                           .table({2, 1, 3})
-                           .block(1, text.substr(1000, 1000))
-                           .block(2, text.substr(0, 1000))
-                           .block(3, text.substr(2000))
-                           .bytes();
-    fill_image(image, {folder("TMP"), file("NOTES.TXT", "old text\r\n", 0x20, -100),
-                       file("TMP/zor70000.000", temp, 0x20, 100), file("KEEP.TXT", "kept")});
+    std::string temp = temp_file_in_three_blocks(text);
+    fill_image(image, {folder("TMP"), file("NOTES.TXT", "old text\r\n", -100),
+                       file("TMP/zor70000.000", temp, 100), file("KEEP.TXT", "kept")});
     uint64_t size = size_of_file(image.path());
     std::string reserved = image.reserved_bytes();
 
@@ -88,7 +60,8 @@ TEST(image_drive, bootmender_patches_io_sys_in_place) {
     scratch_folder scratch;
     scratch_image image(diskette_360K);
     std::string io_sys = io_sys_image(0x2400, {unpatched_at(offset_211)});
-    fill_image(image, {file("IO.SYS", io_sys, 0x07), file("MSDOS.SYS", "msdos", 0x07),
+    fill_image(image, {file_with_attributes("IO.SYS", io_sys, 0x07),
+                       file_with_attributes("MSDOS.SYS", "msdos", 0x07),
                        file("COMMAND.COM", std::string(5000, 'c'))});
     std::string clusters = image.clusters("::/IO.SYS");
     std::string before = read_bytes(image.path());

@@ -288,3 +288,14 @@ void read_images(const scenario& s, const scenario_images& images, outcome& resu
     std::sort(result.files.begin(), result.files.end(),
               [](const drive_file& a, const drive_file& b) { return a.path < b.path; });
 }
+
+scenario on_image_as_drive_a(const std::string& name, const std::string& program,
+                             const std::string& path) {
+    scenario s;
+    s.name = name;
+    s.program = program;
+    s.drives = "C";
+    s.current_drive = 'A';
+    s.environment = {{"MSDOS_DRIVE_A", path}};
+    return s;
+}

@@ -54,6 +54,11 @@ class drive_image {
     bool rainbow_ = false;
 };
 
+// A run of `program` with the image file at `path` as drive A, the current drive, beside an
+// empty folder as drive C, for a test that makes the image itself.
+scenario on_image_as_drive_a(const std::string& name, const std::string& program,
+                             const std::string& path);
+
 // A scenario's drives as images of its kind and size, by letter, with its files on them.
 using scenario_images = std::map<char, std::unique_ptr<drive_image>>;
 scenario_images lay_out_images(const scenario& s);

@@ -13,6 +13,7 @@
 #include "host_runner.h"
 #include "image_drives.h"
 #include "io_sys_image.h"
+#include "line_ends.h"
 #include "rainbow_image.h"
 #include "temp_file_builder.h"
 
@@ -73,14 +74,7 @@ class rainbow_disk {
 
 // A run with drive A the image and current, and an empty folder as drive C.
 scenario on_rainbow(const std::string& program, const rainbow_disk& disk) {
-    scenario s;
-    s.name = program + "_on_a_rainbow_diskette";
-    s.program = program;
-    s.drives = "C";
-    s.current_drive = 'A';
-    s.environment = {{"MSDOS_DRIVE_A", disk.path()}};
-    s.expected_files = {}; // drive C stays empty
-    return s;
+    return on_image_as_drive_a(program + "_on_a_rainbow_diskette", program, disk.path());
 }
 
 struct release {
@@ -172,12 +166,7 @@ class rainbow_salvage : public testing::TestWithParam<rx50_order> {};
 TEST_P(rainbow_salvage, recovers_a_file_whose_temp_file_is_in_a_tmp) {
     rainbow_disk disk(GetParam(), 0xFC);
     std::string text = text_without_nul(3000, 'r');
-    std::string temp = temp_file_builder()
-                           .table({2, 1, 3})
-                           .block(1, text.substr(1000, 1000))
-                           .block(2, text.substr(0, 1000))
-                           .block(3, text.substr(2000))
-                           .bytes();
+    std::string temp = temp_file_in_three_blocks(text);
     std::string io_sys = io_sys_image(io_sys_length, {unpatched_at(offset_211)});
     std::time_t now = static_cast<std::time_t>(base_time());
     disk.make({{"IO.SYS", io_sys, 0x07},

@@ -10,6 +10,7 @@
 #include "drives.h"
 #include "expect.h"
 #include "host_runner.h"
+#include "line_ends.h"
 #include "temp_file_builder.h"
 
 namespace fs = std::filesystem;
@@ -22,13 +23,6 @@ scenario salvage_run(const std::vector<std::string>& arguments) {
     s.program = "salvage";
     s.arguments = arguments;
     return s;
-}
-
-drive_file file(const std::string& path, const std::string& bytes) {
-    drive_file f;
-    f.path = path;
-    f.bytes = bytes;
-    return f;
 }
 
 // A block table reaching the far end of the block numbers, out of order.

@@ -5,6 +5,8 @@
 
 #include "drives.h"
 #include "expect.h"
+#include "line_ends.h"
+#include "salvage_question.h"
 #include "tables.h"
 #include "temp_file_builder.h"
 
@@ -12,43 +14,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
-
-drive_file file(const std::string& path, const std::string& bytes, int64_t modified = 0) {
-    drive_file f;
-    f.path = path;
-    f.bytes = bytes;
-    f.modified = modified;
-    return f;
-}
-
-drive_file read_only_file(const std::string& path, const std::string& bytes) {
-    drive_file f = file(path, bytes);
-    f.attributes = 0x21;
-    return f;
-}
-
-drive_file folder(const std::string& path) {
-    drive_file f;
-    f.path = path;
-    f.folder = true;
-    f.attributes = 0x10;
-    return f;
-}
-
-// The question for a lost file newer than its temp file, as it reaches standard output.
-std::string question(const std::string& lost_file) {
-    return "\"" + lost_file +
-           "\" has been modified more recently than its recoverable version\r\n"
-           "Do you still want to recover it?\r\n"
-           "\r\n"
-           "\ty - Yes, discard the current version and recover it.\r\n"
-           "\r\n"
-           "\tn - No, discard the recoverable version and keep the current version\r\n"
-           "\r\n"
-           "\tq - Quit without doing anything for this file.\r\n"
-           "\r\n"
-           "Enter y, n, or q --> \r\n";
-}
 
 // Noon UTC of a day, as a file time relative to the base time: far from midnight in any
 // time zone, so the day is the same in the DOS stamp.
@@ -302,7 +267,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 2), file("zor70000.002", letter, 0)},
             .input = "y",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text)},
         },
         {
@@ -310,7 +275,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"c:\\notes.txt"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
             .input = "Y\n",
-            .expected_output = question("c:\\notes.txt"),
+            .expected_output = salvage_question("c:\\notes.txt"),
             .expected_files = {file("NOTES.TXT", letter_text)},
         },
         {
@@ -318,7 +283,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
             .input = "okay\n",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text)},
         },
         {
@@ -326,7 +291,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
             .input = "n\n",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", old_text)},
         },
         {
@@ -334,7 +299,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
             .input = "q\n",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
         },
         {
@@ -342,7 +307,7 @@ std::vector<scenario> age_check_and_question() {
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
             .input = "\r\n \t?x1N",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", old_text)},
         },
         {
@@ -351,7 +316,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
                        file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
             .input = "what?\r\n",
-            .expected_output = question("NOTES.TXT") + question("A.TXT"),
+            .expected_output = salvage_question("NOTES.TXT") + salvage_question("A.TXT"),
             .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter),
                                file("A.TXT", old_text), file("zorf0000.002", memo)},
         },
@@ -359,7 +324,7 @@ std::vector<scenario> age_check_and_question() {
             .name = "empty_input_acts_as_q",
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
         },
         {
@@ -368,7 +333,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
                        file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
             .input = "yn\n",
-            .expected_output = question("NOTES.TXT") + question("A.TXT"),
+            .expected_output = salvage_question("NOTES.TXT") + salvage_question("A.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", old_text)},
         },
         {
@@ -377,7 +342,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter),
                        file("A.TXT", old_text, 100), file("zorf0000.002", memo)},
             .input = "yes\nq\n",
-            .expected_output = question("NOTES.TXT") + question("A.TXT"),
+            .expected_output = salvage_question("NOTES.TXT") + salvage_question("A.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", old_text),
                                file("zorf0000.002", memo)},
         },
@@ -387,7 +352,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, -2), file("zor70000.002", letter),
                        file("A.TXT", old_text, 2), file("zorf0000.002", memo)},
             .input = "y",
-            .expected_output = question("A.TXT"),
+            .expected_output = salvage_question("A.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text), file("A.TXT", memo_text)},
         },
         // Signed 32-bit seconds since 1970 end on 19 January 2038; a DOS stamp goes on to 2107.
@@ -397,7 +362,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, noon_of(2038, 1, 20)),
                        file("zor70000.002", letter)},
             .input = "y",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text)},
         },
         {
@@ -406,7 +371,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, noon_of(2107, 6, 15)),
                        file("zor70000.002", letter, noon_of(2106, 6, 15))},
             .input = "q",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
         },
         {
@@ -422,7 +387,7 @@ std::vector<scenario> age_check_and_question() {
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
             .input_from = input_kind::terminal,
             .input = "y",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_files = {file("NOTES.TXT", letter_text)},
             .in_dosbox = false,
         },
@@ -489,7 +454,7 @@ std::vector<scenario> incomplete_temp_files() {
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", "short")},
             .input = "y",
-            .expected_output = question("NOTES.TXT"),
+            .expected_output = salvage_question("NOTES.TXT"),
             .expected_error = "NOTES.TXT: bad header in tmp file\r\n",
             .expected_files = {file("NOTES.TXT", old_text)},
         },

@@ -83,3 +83,11 @@ struct outcome {
 
 // Test listings name a scenario by its name alone.
 void PrintTo(const scenario& s, std::ostream* os);
+
+// Files and folders as the rows write them: a file of `bytes` with the archive bit, modified
+// `modified` seconds after the base time; one with other attributes; a read-only one; a folder.
+drive_file file(const std::string& path, const std::string& bytes, int64_t modified = 0);
+drive_file file_with_attributes(const std::string& path, const std::string& bytes,
+                                uint8_t attributes);
+drive_file read_only_file(const std::string& path, const std::string& bytes);
+drive_file folder(const std::string& path);

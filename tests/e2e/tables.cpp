@@ -17,3 +17,7 @@ std::vector<scenario> on_drives_of_kind(const std::vector<scenario>& rows, drive
     }
     return kept;
 }
+
+std::string scenario_test_name(const testing::TestParamInfo<scenario>& info) {
+    return info.param.name;
+}

@@ -1,6 +1,8 @@
 // The end-to-end scenarios of each program.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "scenario.h"
@@ -11,3 +13,27 @@ std::vector<scenario> bootmender_scenarios();
 // The rows that can run on drives of that kind, each with its drives laid out so: the kind is a
 // column of the tables, the rows themselves the same.
 std::vector<scenario> on_drives_of_kind(const std::vector<scenario>& rows, drive_kind kind);
+
+// Test listings name a row by its scenario's name.
+std::string scenario_test_name(const testing::TestParamInfo<scenario>& info);
+
+// Instantiates the parameterized test `test` on every table, in a suite named after the program
+// and the kind of drive: each program's rows on folder drives and on image drives, and
+// bootmender's on DEC Rainbow diskettes, whose IO.SYS it exists for.
+#define INSTANTIATE_ON_EVERY_TABLE(test)                                                           \
+    INSTANTIATE_TEST_SUITE_P(salvage, test, testing::ValuesIn(salvage_scenarios()),                \
+                             scenario_test_name);                                                  \
+    INSTANTIATE_TEST_SUITE_P(bootmender, test, testing::ValuesIn(bootmender_scenarios()),          \
+                             scenario_test_name);                                                  \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        salvage_on_images, test,                                                                   \
+        testing::ValuesIn(on_drives_of_kind(salvage_scenarios(), drive_kind::image)),              \
+        scenario_test_name);                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        bootmender_on_images, test,                                                                \
+        testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(), drive_kind::image)),           \
+        scenario_test_name);                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        bootmender_on_rainbow, test,                                                               \
+        testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(), drive_kind::rainbow)),         \
+        scenario_test_name)

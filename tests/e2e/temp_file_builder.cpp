@@ -107,3 +107,12 @@ std::string text_without_nul(size_t count, char seed) {
     }
     return text;
 }
+
+std::string temp_file_in_three_blocks(const std::string& text) {
+    return temp_file_builder()
+        .table({2, 1, 3})
+        .block(1, text.substr(1000, 1000))
+        .block(2, text.substr(0, 1000))
+        .block(3, text.substr(2000))
+        .bytes();
+}

@@ -37,5 +37,9 @@ class temp_file_builder {
     std::optional<uint64_t> size_;
 };
 
+// A temp file of `text` in three blocks that its table lists out of block order: block 2 holds
+// its first 1000 bytes, block 1 the next 1000, block 3 the rest (at most 1023).
+std::string temp_file_in_three_blocks(const std::string& text);
+
 // `count` bytes of printable text with a line feed now and then, different for each `seed`.
 std::string text_without_nul(size_t count, char seed);

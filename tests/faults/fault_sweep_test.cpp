@@ -94,26 +94,7 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
     }
 }
 
-std::string name_of(const testing::TestParamInfo<scenario>& info) {
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(salvage, fault_sweep, testing::ValuesIn(salvage_scenarios()), name_of);
-INSTANTIATE_TEST_SUITE_P(bootmender, fault_sweep, testing::ValuesIn(bootmender_scenarios()),
-                         name_of);
-INSTANTIATE_TEST_SUITE_P(salvage_on_images, fault_sweep,
-                         testing::ValuesIn(on_drives_of_kind(salvage_scenarios(),
-                                                             drive_kind::image)),
-                         name_of);
-INSTANTIATE_TEST_SUITE_P(bootmender_on_images, fault_sweep,
-                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
-                                                             drive_kind::image)),
-                         name_of);
-// bootmender's rows once more on a DEC Rainbow diskette image, in physical sector order.
-INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, fault_sweep,
-                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
-                                                             drive_kind::rainbow)),
-                         name_of);
+INSTANTIATE_ON_EVERY_TABLE(fault_sweep);
 
 // The figures of the sweep, one line per program that ran, for tools/fault_sweep.
 class figures_report : public testing::Environment {

@@ -5,6 +5,7 @@
 
 #include "byte_runs.h"
 #include "host_fixture.h"
+#include "line_ends.h"
 #include "text_stream.h"
 
 namespace {
@@ -20,16 +21,6 @@ const char* const texts[] = {
     "line one\nline two\r\nline three",
     "no line feed at all, longer than the buffer",
 };
-
-std::string with_carriage_returns(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 DOS_DATA dos_buffer<4> small_buffer;
 
@@ -51,7 +42,7 @@ TEST_F(text_streams, write_every_byte_once_with_line_feeds_as_carriage_return_an
     for (std::string text : texts)
         for (size_t piece : {size_t{1}, size_t{3}, size_t{64}}) {
             SCOPED_TRACE("text \"" + text + "\", pieces of " + std::to_string(piece));
-            EXPECT_EQ(written(text, true, piece), with_carriage_returns(text));
+            EXPECT_EQ(written(text, true, piece), with_crlf(text));
             EXPECT_EQ(written(text, false, piece), text);
         }
 }

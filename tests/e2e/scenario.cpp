@@ -1,0 +1,34 @@
+#include "scenario.h"
+
+#include <ostream>
+
+void PrintTo(const scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+drive_file file(const std::string& path, const std::string& bytes, int64_t modified) {
+    drive_file f;
+    f.path = path;
+    f.bytes = bytes;
+    f.modified = modified;
+    return f;
+}
+
+drive_file file_with_attributes(const std::string& path, const std::string& bytes,
+                                uint8_t attributes) {
+    drive_file f = file(path, bytes);
+    f.attributes = attributes;
+    return f;
+}
+
+drive_file read_only_file(const std::string& path, const std::string& bytes) {
+    return file_with_attributes(path, bytes, 0x21);
+}
+
+drive_file folder(const std::string& path) {
+    drive_file f;
+    f.path = path;
+    f.folder = true;
+    f.attributes = 0x10;
+    return f;
+}

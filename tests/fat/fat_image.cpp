@@ -186,9 +186,19 @@ tool_result scratch_image::fsck(const std::string& options) const {
     return run_tool("fsck.fat -n " + options + " " + target);
 }
 
+// Clean when fsck.fat says nothing but its version and the count of files: some findings (an
+// orphaned long name part among them) leave its exit status 0. Else all it said.
 std::string scratch_image::fsck_report() const {
     tool_result r = fsck("");
-    return r.status == 0 ? "" : r.output;
+    std::istringstream lines(r.output);
+    bool findings = r.status != 0;
+    for (std::string line; std::getline(lines, line);) {
+        bool version = line.rfind("fsck.fat ", 0) == 0;
+        bool count = line.find(" files, ") != std::string::npos && line.size() > 9 &&
+                     line.compare(line.size() - 9, 9, " clusters") == 0;
+        findings = findings || !(version || count);
+    }
+    return findings ? r.output : "";
 }
 
 // fsck.fat -v ends with "IMAGE: 3 files, 20/354 clusters".

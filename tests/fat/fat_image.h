@@ -65,7 +65,7 @@ class scratch_image {
     std::string attributes(const std::string& dos_name) const;
     // mshowfat's clusters: "<3-5>"
     std::string clusters(const std::string& dos_name) const;
-    // fsck.fat -n's verdict: empty when clean, else its report.
+    // fsck.fat -n's verdict: empty when clean, else what it found.
     std::string fsck_report() const;
     // As fsck.fat counts them.
     uint32_t free_clusters() const;

@@ -92,6 +92,13 @@ std::string text_of_entry_name(const uint8_t (&name)[11]) {
     return text;
 }
 
+uint8_t long_name_checksum(const uint8_t (&name)[11]) {
+    uint8_t sum = 0;
+    for (uint8_t c : name)
+        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + c);
+    return sum;
+}
+
 bool name_matches(const uint8_t (&pattern)[11], const uint8_t (&name)[11]) {
     for (int i = 0; i < 11; ++i) {
         if (pattern[i] != '?' &&
@@ -140,6 +147,7 @@ dos_error directory::read(uint32_t index, uint8_t (&raw)[entry_size], entry_plac
     }
     place.sector = sector;
     place.offset = index % per_sector * entry_size;
+    place.index = index;
     std::memcpy(raw, buffer_.data() + place.offset, entry_size);
     return dos_ok;
 }
@@ -164,7 +172,8 @@ dos_error directory::lookup(const uint8_t (&name)[11], dir_entry& entry, entry_p
 
 dos_error directory::add(const dir_entry& entry, entry_place& place) {
     uint8_t raw[entry_size];
-    for (uint32_t i = 0;; ++i) {
+    uint32_t i = 0;
+    for (;; ++i) {
         dos_error e = read(i, raw, place);
         if (e == dos_no_more_files) {
             if (first_cluster_ == 0)
@@ -175,13 +184,83 @@ dos_error directory::add(const dir_entry& entry, entry_place& place) {
         }
         if (e != dos_ok)
             return e;
-        if (raw[0] == deleted_mark)
+        if (raw[0] == deleted_mark || raw[0] == 0)
             break;
-        if (raw[0] == 0)
-            return add_at_end(i, entry, place);
     }
+    std::vector<uint32_t> orphans;
+    if (dos_error e = slots_before(i, nullptr, orphans); e != dos_ok)
+        return e;
+    if (dos_error e = mark_deleted(orphans); e != dos_ok)
+        return e;
+    if (dos_error e = read(i, raw, place); e != dos_ok)
+        return e;
+    if (raw[0] == 0)
+        return add_at_end(i, entry, place);
     buffered_ = UINT32_MAX;
     return write_entry(sectors_, place, entry, other_bytes::cleared);
+}
+
+dos_error directory::remove(const entry_place& place) {
+    uint8_t raw[entry_size];
+    entry_place at;
+    if (dos_error e = read(place.index, raw, at); e != dos_ok)
+        return e;
+    if (at.key() != place.key())
+        return dos_general_failure;
+    uint8_t name[11];
+    std::memcpy(name, raw, sizeof name);
+    std::vector<uint32_t> doomed;
+    if (dos_error e = slots_before(place.index, &name, doomed); e != dos_ok)
+        return e;
+    doomed.push_back(place.index);
+    return mark_deleted(doomed);
+}
+
+namespace {
+
+bool is_live_long_name_slot(const uint8_t (&raw)[entry_size]) {
+    constexpr uint8_t long_name = 0x0F;
+    constexpr uint8_t kind_bits = 0x3F;
+    return raw[0] != 0 && raw[0] != deleted_mark && (raw[11] & kind_bits) == long_name;
+}
+
+} // namespace
+
+dos_error directory::slots_before(uint32_t index, const uint8_t (*name)[11],
+                                  std::vector<uint32_t>& slots) {
+    constexpr uint8_t last_slot = 0x40;
+    constexpr uint8_t sequence_bits = 0x1F;
+    uint8_t sum = name != nullptr ? long_name_checksum(*name) : 0;
+    uint8_t raw[entry_size];
+    entry_place place;
+    for (uint32_t i = index, sequence = 1; i-- > 0; ++sequence) {
+        if (dos_error e = read(i, raw, place); e != dos_ok)
+            return e;
+        if (!is_live_long_name_slot(raw))
+            break;
+        if (name != nullptr && (raw[13] != sum || (raw[0] & sequence_bits) != sequence))
+            break;
+        slots.insert(slots.begin(), i);
+        if (name != nullptr && (raw[0] & last_slot) != 0)
+            break;
+    }
+    return dos_ok;
+}
+
+dos_error directory::mark_deleted(const std::vector<uint32_t>& indexes) {
+    uint32_t per_sector = volume_.sector_size / entry_size;
+    std::vector<uint8_t> sector(volume_.sector_size);
+    for (size_t i = 0; i < indexes.size();) {
+        uint32_t at = sectors_of_directory_[indexes[i] / per_sector];
+        if (dos_error e = sectors_.read(at, 1, sector.data()); e != dos_ok)
+            return e;
+        for (; i < indexes.size() && sectors_of_directory_[indexes[i] / per_sector] == at; ++i)
+            sector[indexes[i] % per_sector * entry_size] = deleted_mark;
+        buffered_ = UINT32_MAX;
+        if (dos_error e = sectors_.write(at, 1, sector.data()); e != dos_ok)
+            return e;
+    }
+    return dos_ok;
 }
 
 // Only the first byte of an entry marks the end of a directory, so the slot after a new last

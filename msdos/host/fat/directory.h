@@ -1,6 +1,9 @@
 // Directories: the root's fixed area and subdirectories' cluster chains, as 32-byte 8.3
 // entries. Deleted entries (E5h) are skipped and 00h ends a directory; volume labels and long
-// name entries (attribute 0Fh) are never taken for files, and long names are never made.
+// name slots (attribute 0Fh) are never taken for files. Long names are never made, but those
+// that other systems wrote are kept right: the slots right before an entry (VFAT's) name it
+// while their checksum is its 8.3 name's, so they go when it goes, a new entry never lands
+// behind live ones, and an entry rewritten keeps its 8.3 name and with it its long name.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +29,11 @@ struct dir_entry {
     uint32_t size = 0;
 };
 
-// Where an entry lies: its sector and its byte in that sector.
+// Where an entry lies: its sector and its byte in that sector, and its index in its directory.
 struct entry_place {
     uint32_t sector = 0;
     uint32_t offset = 0;
+    uint32_t index = 0;
     uint64_t key() const { return uint64_t{sector} << 32 | offset; }
 };
 
@@ -49,6 +53,9 @@ dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_en
 bool entry_name_of(const std::string& component, bool wildcards, uint8_t (&name)[11]);
 // "README.TXT" from "README  TXT".
 std::string text_of_entry_name(const uint8_t (&name)[11]);
+// The checksum of an 8.3 name that its long-name slots carry.
+uint8_t long_name_checksum(const uint8_t (&name)[11]);
+
 // Whether `name` fits `pattern` (`?` matches any byte, the padding too), without regard to case.
 bool name_matches(const uint8_t (&pattern)[11], const uint8_t (&name)[11]);
 
@@ -68,11 +75,19 @@ class directory {
     // when there is none.
     dos_error lookup(const uint8_t (&name)[11], dir_entry& entry, entry_place& place);
     // Writes `entry` into the first free slot, growing a subdirectory by a cluster when it has
-    // none; a full root (or disk) gives access denied, as MS-DOS reports it.
+    // none; a full root (or disk) gives access denied, as MS-DOS reports it. Long-name slots
+    // left live right before that slot, which no entry follows, are marked deleted first.
     dos_error add(const dir_entry& entry, entry_place& place);
+    // Marks the entry at `place` deleted, and with it the long-name slots that name it.
+    dos_error remove(const entry_place& place);
 
   private:
     dos_error add_at_end(uint32_t index, const dir_entry& entry, entry_place& place);
+    // The live long-name slots right before `index`, nearest last: with `name`, only the run
+    // that names it, else every one.
+    dos_error slots_before(uint32_t index, const uint8_t (*name)[11], std::vector<uint32_t>& slots);
+    // Marks the entries at `indexes` (ascending) deleted, with one write per sector, in order.
+    dos_error mark_deleted(const std::vector<uint32_t>& indexes);
     dos_error grow();
     sector_io& sectors_;
     fat_table& table_;

@@ -49,17 +49,22 @@ dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
     return parent.open(trail.back());
 }
 
-// The entry that `path` names.
-dos_error find_entry(volume_state& v, const dos_path& path, dir_entry& entry, entry_place& place) {
+// The entry that `path` names, in `parent`.
+dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
+                     entry_place& place) {
     if (path.empty())
         return dos_path_not_found;
-    directory parent(*v.sectors, *v.table, v.parameters);
     if (dos_error e = parent_of(v, path, parent); e != dos_ok)
         return e;
     uint8_t name[11];
     if (!entry_name_of(path.back(), false, name))
         return dos_file_not_found;
     return parent.lookup(name, entry, place);
+}
+
+dos_error find_entry(volume_state& v, const dos_path& path, dir_entry& entry, entry_place& place) {
+    directory parent(*v.sectors, *v.table, v.parameters);
+    return find_entry(v, path, parent, entry, place);
 }
 
 // The entry that `path` names, for a call that changes it: access denied on a write-protected
@@ -258,9 +263,12 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
 
 dos_error volume::remove(const dos_path& path) {
     volume_state& v = *state_;
+    if (read_only())
+        return dos_access_denied;
+    directory parent(*v.sectors, *v.table, v.parameters);
     dir_entry entry;
     entry_place place;
-    if (dos_error e = entry_to_change(v, path, entry, place); e != dos_ok)
+    if (dos_error e = find_entry(v, path, parent, entry, place); e != dos_ok)
         return e;
     if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
         return dos_access_denied;
@@ -275,8 +283,7 @@ dos_error volume::remove(const dos_path& path) {
     }
     if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
         return dos_general_failure;
-    entry.name[0] = deleted_mark;
-    if (dos_error e = write_entry(*v.sectors, place, entry); e != dos_ok)
+    if (dos_error e = parent.remove(place); e != dos_ok)
         return e;
     for (uint32_t cluster : chain)
         v.table->release(cluster);

@@ -65,7 +65,13 @@ dos_error resolve_host_name(const char* dos_name, resolved_name& found) {
         found.exists = true;
         return dos_ok;
     }
-    return folder_drive(settings().drive_path[name.drive]).look_up(name, found);
+    // A drive of its own on the same root looks names up as the mapped one does.
+    std::string reason;
+    std::unique_ptr<folder_drive> drive =
+        folder_drive::mount(settings().drive_path[name.drive], reason);
+    if (drive == nullptr)
+        fail_showing("a folder drive cannot be mounted", "name", dos_name, "reason", reason);
+    return drive->look_up(name, found);
 }
 
 void make_fixture() {

@@ -39,6 +39,12 @@ bool is_folder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void unique_fd::reset(int fd) {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+}
+
 ssize_t read_some(int fd, void* bytes, size_t count) {
     ssize_t n;
     do

@@ -8,6 +8,33 @@
 // Whether `path` is a folder, or a symbolic link to one.
 bool is_folder(const std::string& path);
 
+// A host descriptor, closed when the object goes.
+class unique_fd {
+  public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) : fd_(fd) {}
+    unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
+    unique_fd& operator=(unique_fd&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+    ~unique_fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
+};
+
 // Transfers that go on after a partial or an interrupted one (EINTR). A false answer is the
 // descriptor's failure, errno saying why, with `done` the bytes moved before it.
 

@@ -73,20 +73,11 @@ std::vector<std::string> words_of(const char* text) {
     std::vector<std::string> wrapper = words_of(std::getenv("E2E_WRAPPER"));
     if (!wrapper.empty())
         env.push_back("PATH=" + fs::path(path).parent_path().string());
-    std::vector<char*> argv;
-    for (std::string& word : wrapper)
-        argv.push_back(word.data());
-    argv.push_back(const_cast<char*>(s.program.c_str()));
-    const std::string& run = wrapper.empty() ? path : wrapper.front();
-    for (const std::string& a : s.arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(run.c_str(), argv.data(), envp.data());
-    _exit(127);
+    std::string run = wrapper.empty() ? path : wrapper.front();
+    std::vector<std::string> words = wrapper;
+    words.push_back(s.program);
+    words.insert(words.end(), s.arguments.begin(), s.arguments.end());
+    exec_words(run, words, env);
 }
 
 void redirect(int fd, const fs::path& p, int flags) {
@@ -156,6 +147,20 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const scenario_i
 }
 
 } // namespace
+
+void exec_words(const std::string& path, const std::vector<std::string>& words,
+                const std::vector<std::string>& environment) {
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
 
 bool wait_within(pid_t child, int seconds, int& status) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

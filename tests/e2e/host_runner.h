@@ -4,12 +4,18 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "scenario.h"
 
 // Waits for `child` for at most `seconds`, then kills it; false when it had to be killed,
 // else true with its wait status.
 bool wait_within(pid_t child, int seconds, int& status);
+
+// In a child process: runs the program at `path` with `words` as its arguments (argument 0
+// first) and `environment` as all of its environment; exits with 127 when it cannot.
+[[noreturn]] void exec_words(const std::string& path, const std::vector<std::string>& words,
+                             const std::vector<std::string>& environment);
 
 // The built program of that name ("salvage", "bootmender").
 std::string host_program(const std::string& program);

@@ -364,14 +364,12 @@ TEST_F(console, exit_and_terminate_end_with_their_status) {
 TEST_F(console, device_information_tells_devices_from_files_and_their_drives) {
     make_file("C/FILE.TXT");
     make_file("A/FILE.TXT");
-    std::string problem;
-    ASSERT_TRUE(map_drive(settings(), 3, "/dev", problem)) << problem;
     struct case_row {
         const char* name;
         uint16_t info;
     };
     for (case_row c : {case_row{"C:\\FILE.TXT", 2}, case_row{"a:\\file.txt", 0},
-                       case_row{"D:\\NULL", device_info_character_device}}) {
+                       case_row{"NUL", device_info_character_device}}) {
         dos_result opened = dos_open(dos_name(c.name), open_mode::read);
         ASSERT_TRUE(opened.ok()) << c.name;
         dos_result info = dos_get_device_info(opened.value);

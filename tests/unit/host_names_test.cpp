@@ -25,6 +25,8 @@ class names : public host_dos_test {
         fs::create_symlink("../outside/NEW.TXT", host("C/DANGLE"));
         fs::create_directory_symlink("DOCS", host("C/LINKED"));
         fs::create_directory_symlink(host("C/DOCS"), host("C/ABSOLUTE"));
+        fs::create_directory_symlink("../DOCS/OLD", host("C/DOCS/BACK"));
+        fs::create_directory_symlink(host("outside"), host("C/ABSOUT"));
     }
 };
 
@@ -70,7 +72,10 @@ const name_case name_cases[] = {
     {"second_point_in_a_folder_name", "\\A.B.C\\IO.SYS", "\\", nullptr, dos_path_not_found},
     {"link_inside_the_drive", "\\LINKED\\README.TXT", "\\", "C/DOCS/Readme.txt", dos_ok},
     {"absolute_link_inside_the_drive", "\\ABSOLUTE\\README.TXT", "\\", "C/DOCS/Readme.txt", dos_ok},
+    {"link_up_and_down_inside_the_drive", "\\DOCS\\BACK\\NOTE.TXT", "\\", "C/DOCS/OLD/note.txt",
+     dos_ok},
     {"link_to_a_folder_outside", "\\ESCAPE\\SECRET.TXT", "\\", nullptr, dos_access_denied},
+    {"absolute_link_to_a_folder_outside", "\\ABSOUT\\SECRET.TXT", "\\", nullptr, dos_access_denied},
     {"link_to_the_drive_parent", "\\UP\\outside\\SECRET.TXT", "\\", nullptr, dos_access_denied},
     {"link_to_a_file_outside", "\\ESC.TXT", "\\", nullptr, dos_access_denied},
     {"link_to_nothing", "\\DANGLE", "\\", nullptr, dos_access_denied},

@@ -1,68 +1,26 @@
 #include "host/drives/folder_drive.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/drives/folder_attributes.h"
 #include "host/errors.h"
-#include "host/host_dos.h"
 #include "host/open_files/host_descriptors.h"
-#include "host/posix_files.h"
 #include "host/times.h"
 
 namespace {
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
-std::string join(const std::string& folder, const std::string& entry) {
-    return folder == "/" ? folder + entry : folder + "/" + entry;
-}
-
-// The host's spelling of `component` in `folder`: the exact name when it is there, else the
-// first entry in byte order that matches without regard to case; empty when none does.
-std::string find_entry(const std::string& folder, const std::string& component) {
-    struct stat st;
-    if (lstat(join(folder, component).c_str(), &st) == 0)
-        return component;
-    std::string found;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return found;
-    while (const dirent* e = readdir(dir)) {
-        std::string entry = e->d_name;
-        if (entry != "." && entry != ".." && same_ignoring_case(entry, component) &&
-            (found.empty() || entry < found))
-            found = entry;
-    }
-    closedir(dir);
-    return found;
-}
-
-bool lies_inside(const std::string& root, const std::string& real) {
-    if (root == "/")
-        return true;
-    return real == root || (real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
-}
-
-// A symbolic link is followed only when it ends at something inside the drive's root.
-bool link_stays_inside(const std::string& root, const std::string& link) {
-    char real[PATH_MAX];
-    return realpath(link.c_str(), real) != nullptr && lies_inside(root, real);
+// A link that would leave the drive is refused as it is met.
+dos_error beneath_error() {
+    return errno == EXDEV || errno == ELOOP ? dos_access_denied : last_host_error();
 }
 
 } // namespace
 
-std::shared_ptr<drive> mount_folder_drive(const std::string& root, std::string&) {
-    return std::make_shared<folder_drive>(root);
+std::shared_ptr<drive> mount_folder_drive(const std::string& root, std::string& reason) {
+    return folder_drive::mount(root, reason);
 }
 
 dos_error folder_drive::existing(const parsed_name& name, host_name& found) const {
@@ -71,40 +29,34 @@ dos_error folder_drive::existing(const parsed_name& name, host_name& found) cons
     return found.exists ? dos_ok : dos_file_not_found;
 }
 
-dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const {
-    found = host_name{};
-    found.drive = name.drive;
-    const std::vector<std::string>& components = name.components;
-    std::string path = root_;
-    for (size_t i = 0; i < components.size(); ++i) {
-        bool last = i + 1 == components.size();
-        if (last && name.wildcard) {
-            found.entry = components[i];
-            found.path = join(path, found.entry);
-            found.wildcard = true;
-            return dos_ok;
-        }
-        std::string entry = find_entry(path, components[i]);
-        if (entry.empty()) {
-            if (!last)
-                return dos_path_not_found;
-            found.entry = upper_case(components[i]);
-            found.path = join(path, found.entry);
-            return dos_ok;
-        }
-        std::string next = join(path, entry);
-        struct stat st;
-        if (lstat(next.c_str(), &st) != 0)
-            return dos_path_not_found;
-        if (S_ISLNK(st.st_mode) && !link_stays_inside(root_, next))
-            return dos_access_denied;
-        if (!last && (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-            return dos_path_not_found;
-        path = next;
-        found.entry = entry;
+dos_error folder_drive::open_entry(const host_name& found, int flags, unique_fd& fd,
+                                   struct stat& st) const {
+    // Its kind first, on a descriptor that opens nothing, since opening a FIFO waits for a
+    // writer and opening a device acts on it.
+    unique_fd probe(open_beneath(found.relative, O_PATH));
+    if (!probe.is_open())
+        return beneath_error();
+    if (fstat(probe.get(), &st) != 0)
+        return last_host_error();
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return dos_access_denied;
+    int how = S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : flags;
+    // Without waiting, should another process put a FIFO in its place meanwhile; what was put
+    // there is told by its identity.
+    fd.reset(open_beneath(found.relative, how | O_NONBLOCK | O_NOCTTY));
+    if (!fd.is_open())
+        return beneath_error();
+    struct stat opened;
+    if (fstat(fd.get(), &opened) != 0)
+        return last_host_error();
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        fd.reset();
+        return dos_access_denied;
     }
-    found.path = path;
-    found.exists = true;
+    int status = fcntl(fd.get(), F_GETFL);
+    if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return last_host_error();
+    st = opened;
     return dos_ok;
 }
 
@@ -117,7 +69,7 @@ dos_error folder_drive::check_parent(const parsed_name& name) {
     host_name found;
     if (dos_error e = look_up(parent, found); e != dos_ok)
         return e;
-    return found.exists && is_folder(found.path) ? dos_ok : dos_path_not_found;
+    return found.exists && found.is_folder ? dos_ok : dos_path_not_found;
 }
 
 dos_error folder_drive::open(const parsed_name& name, uint8_t access,
@@ -127,55 +79,81 @@ dos_error folder_drive::open(const parsed_name& name, uint8_t access,
         return e;
     bool readable = access != open_mode::write;
     bool writable = access != open_mode::read;
-    if (is_folder(found.path))
-        return dos_access_denied;
-    // The host user may be root, whom write permission does not stop.
-    if (writable && is_read_only(found.path))
-        return dos_access_denied;
     int flags = readable && writable ? O_RDWR : writable ? O_WRONLY : O_RDONLY;
-    int fd = ::open(found.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return last_host_error();
-    opened = file_on_descriptor(fd, readable, writable, name.drive);
+    unique_fd fd;
+    struct stat st;
+    if (dos_error e = open_entry(found, flags, fd, st); e != dos_ok)
+        return e;
+    // The host user may be root, whom write permission does not stop.
+    if (S_ISDIR(st.st_mode) || (writable && is_read_only(fd.get())))
+        return dos_access_denied;
+    opened = file_on_descriptor(fd.release(), readable, writable, name.drive);
     return dos_ok;
 }
 
-// Attributes 0 make a plain file, which has the archive bit.
+// Attributes 0 make a plain file, which has the archive bit. A new file is made in its folder
+// by that folder's descriptor, and never through a link: should an entry of that name appear
+// meanwhile, the name is looked up again.
 dos_error folder_drive::create(const parsed_name& name, uint8_t attributes,
                                std::unique_ptr<open_file>& opened) {
+    if (attributes == 0)
+        attributes = attribute::archive;
+    for (int tries = 0; tries < 3; ++tries) {
+        bool again = false;
+        dos_error e = create_once(name, attributes, opened, again);
+        if (!again)
+            return e;
+    }
+    return dos_access_denied;
+}
+
+dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
+                                    std::unique_ptr<open_file>& opened, bool& again) {
     host_name found;
     if (dos_error e = look_up(name, found); e != dos_ok)
         return e;
-    uint8_t old_attributes = 0;
+    unique_fd fd;
+    uint8_t old_attributes = attribute::archive;
     if (found.exists) {
-        if (is_folder(found.path) || is_read_only(found.path))
+        struct stat st;
+        if (dos_error e = open_entry(found, O_RDWR, fd, st); e != dos_ok)
+            return e;
+        if (S_ISDIR(st.st_mode))
             return dos_access_denied;
-        if (dos_error e = read_attributes(found.path, old_attributes); e != dos_ok)
+        if (dos_error e = read_attributes(fd.get(), old_attributes); e != dos_ok)
             return e;
-    }
-    int fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        return last_host_error();
-    if (attributes == 0)
-        attributes = attribute::archive;
-    if ((found.exists && attributes != old_attributes) ||
-        (!found.exists && attributes != attribute::archive)) {
-        if (dos_error e = write_attributes(found.path, attributes); e != dos_ok) {
-            close(fd);
-            return e;
+        if ((old_attributes & attribute::read_only) != 0)
+            return dos_access_denied;
+        if (ftruncate(fd.get(), 0) != 0)
+            return last_host_error();
+    } else {
+        fd.reset(openat(found.folder.get(), found.entry.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+        if (!fd.is_open()) {
+            again = errno == EEXIST;
+            return last_host_error();
         }
     }
-    opened = file_on_descriptor(fd, true, true, name.drive);
+    if (attributes != old_attributes) {
+        if (dos_error e = write_attributes(fd.get(), attributes); e != dos_ok)
+            return e;
+    }
+    opened = file_on_descriptor(fd.release(), true, true, name.drive);
     return dos_ok;
 }
 
+// The entry goes from its folder by that folder's descriptor: a link is removed as a link.
 dos_error folder_drive::remove(const parsed_name& name) {
     host_name found;
     if (dos_error e = existing(name, found); e != dos_ok)
         return e;
-    if (is_folder(found.path) || is_read_only(found.path))
+    unique_fd fd;
+    struct stat st;
+    if (dos_error e = open_entry(found, O_RDONLY, fd, st); e != dos_ok)
+        return e;
+    if (S_ISDIR(st.st_mode) || is_read_only(fd.get()))
         return dos_access_denied;
-    if (unlink(found.path.c_str()) != 0)
+    if (unlinkat(found.folder.get(), found.entry.c_str(), 0) != 0)
         return last_host_error();
     return dos_ok;
 }
@@ -184,25 +162,34 @@ dos_error folder_drive::get_attributes(const parsed_name& name, uint8_t& attribu
     host_name found;
     if (dos_error e = existing(name, found); e != dos_ok)
         return e;
-    return read_attributes(found.path, attributes);
+    unique_fd fd;
+    struct stat st;
+    if (dos_error e = open_entry(found, O_RDONLY, fd, st); e != dos_ok)
+        return e;
+    return read_attributes(fd.get(), attributes);
 }
 
 dos_error folder_drive::set_attributes(const parsed_name& name, uint8_t attributes) {
     host_name found;
     if (dos_error e = existing(name, found); e != dos_ok)
         return e;
-    return write_attributes(found.path, attributes);
+    unique_fd fd;
+    struct stat st;
+    if (dos_error e = open_entry(found, O_RDONLY, fd, st); e != dos_ok)
+        return e;
+    return write_attributes(fd.get(), attributes);
 }
 
 dos_error folder_drive::find_first(const parsed_name& name, uint8_t attributes, found_file& found) {
     host_name entry;
     if (dos_error e = existing(name, entry); e != dos_ok)
         return e;
+    unique_fd fd;
     struct stat st;
-    if (stat(entry.path.c_str(), &st) != 0)
-        return last_host_error();
+    if (dos_error e = open_entry(entry, O_RDONLY, fd, st); e != dos_ok)
+        return e;
     uint8_t has = 0;
-    if (dos_error e = read_attributes(entry.path, has); e != dos_ok)
+    if (dos_error e = read_attributes(fd.get(), has); e != dos_ok)
         return e;
     uint8_t special = has & (attribute::hidden | attribute::system | attribute::directory);
     if ((special & ~attributes) != 0)

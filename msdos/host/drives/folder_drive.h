@@ -1,26 +1,36 @@
 // A host folder as a drive: names looked up among host entries without regard to case, files
-// opened as host descriptors, attributes in user.DOSATTRIB. A drive is a jail: no name, however
-// it is made, reaches a host file outside the drive's root.
+// opened as host descriptors, attributes in user.DOSATTRIB. A drive is a jail: every name is
+// resolved from the descriptor of the drive's root, beneath it (folder_walk.h), and every
+// change goes through the descriptor of the entry or of its folder, so that no name, however
+// it is made and whatever another process changes meanwhile, reaches a host file outside the
+// drive. Symbolic links that stay inside the drive are followed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "host/drives/drive.h"
+#include "host/posix_files.h"
 
 struct host_name {
-    std::string path;  // the host path
-    std::string entry; // the last component as the host spells it, in upper case when it is
-                       // missing (as a new file is named); empty for a drive's root
-    uint8_t drive = 0; // 0 for A
+    std::string path;     // the host path, for reports
+    std::string relative; // from the drive's root, the host's spellings with '/'; "" for the root
+    std::string entry;    // the last component as the host spells it, in upper case when it is
+                          // missing (as a new file is named); empty for a drive's root
+    unique_fd folder;     // the folder that holds the entry, opened beneath the drive's root
+    uint8_t drive = 0;    // 0 for A
     bool exists = false;
-    bool wildcard = false; // the last component holds * or ?; `exists` is then false
+    bool is_folder = false; // an existing entry that is a folder, or a link to one
+    bool wildcard = false;  // the last component holds * or ?; `exists` is then false
 };
 
 class folder_drive final : public drive {
   public:
-    // `root` is a real path: no symbolic link in it.
-    explicit folder_drive(std::string root) : root_(std::move(root)) {}
+    // The drive whose root is the host folder `root`; nullptr and a one-line `reason` when it
+    // cannot be opened.
+    static std::unique_ptr<folder_drive> mount(const std::string& root, std::string& reason);
 
     // Looks the components up, an exact match preferred, else the first entry in byte order
     // that matches without regard to case. Gives 3 for a missing or non-directory intermediate
@@ -39,8 +49,20 @@ class folder_drive final : public drive {
     dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override;
 
   private:
+    folder_drive(unique_fd root, std::string path)
+        : root_(std::move(root)), path_(std::move(path)) {}
+
+    // `relative` opened beneath the root (folder_walk.h).
+    int open_beneath(const std::string& relative, int flags) const;
     // The existing file or directory that `name` gives.
     dos_error existing(const parsed_name& name, host_name& found) const;
+    // The entry that `found` names opened with `flags`, or for reading when it is a folder, its
+    // status in `st`. Only regular files and folders are files: a FIFO, a socket or a device
+    // gives 5 and is never opened.
+    dos_error open_entry(const host_name& found, int flags, unique_fd& fd, struct stat& st) const;
+    dos_error create_once(const parsed_name& name, uint8_t attributes,
+                          std::unique_ptr<open_file>& opened, bool& again);
 
-    std::string root_;
+    unique_fd root_;
+    std::string path_;
 };

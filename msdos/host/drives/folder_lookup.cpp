@@ -1,0 +1,134 @@
+// Names of a folder drive resolved from the root's descriptor, one component at a time: each
+// folder on the way and the entry itself are opened beneath the root (folder_walk.h), so a
+// component swapped for a link out of the drive meanwhile is refused where it is met, never
+// followed.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/drives/folder_drive.h"
+#include "host/drives/folder_walk.h"
+#include "host/errors.h"
+
+namespace {
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string join(const std::string& folder, const std::string& entry) {
+    return folder.empty() ? entry : folder + "/" + entry;
+}
+
+// The host's spelling of `component` in `folder`: the exact name when it is there, else the
+// first entry in byte order that matches without regard to case; empty when none does.
+std::string find_entry(int folder, const std::string& component) {
+    struct stat st;
+    if (fstatat(folder, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return component;
+    std::string found;
+    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (dir == nullptr) {
+        if (listing >= 0)
+            close(listing);
+        return found;
+    }
+    while (const dirent* e = readdir(dir)) {
+        std::string entry = e->d_name;
+        if (entry != "." && entry != ".." && same_ignoring_case(entry, component) &&
+            (found.empty() || entry < found))
+            found = entry;
+    }
+    closedir(dir);
+    return found;
+}
+
+bool is_link(int folder, const std::string& entry) {
+    struct stat st;
+    return fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Why `entry` of `folder`, which is there, could not be opened beneath the root: a link that
+// leaves the drive or leads nowhere is refused (5); a file where a folder must be, or an entry
+// gone meanwhile, is no path (3).
+dos_error refusal_of(int error, int folder, const std::string& entry) {
+    if (error == EXDEV || error == ELOOP || (error == ENOENT && is_link(folder, entry)))
+        return dos_access_denied;
+    if (error == ENOENT || error == ENOTDIR)
+        return dos_path_not_found;
+    return dos_error_from_errno(error);
+}
+
+} // namespace
+
+std::unique_ptr<folder_drive> folder_drive::mount(const std::string& root, std::string& reason) {
+    unique_fd fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.is_open()) {
+        reason = std::string("cannot open the folder: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<folder_drive>(new folder_drive(std::move(fd), root));
+}
+
+int folder_drive::open_beneath(const std::string& relative, int flags) const {
+    return ::open_beneath(root_.get(), path_, relative, flags);
+}
+
+dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const {
+    found = host_name{};
+    found.drive = name.drive;
+    unique_fd folder(open_beneath("", O_PATH | O_DIRECTORY));
+    if (!folder.is_open())
+        return last_host_error();
+    std::string relative;
+    const std::vector<std::string>& components = name.components;
+    for (size_t i = 0; i < components.size(); ++i) {
+        bool last = i + 1 == components.size();
+        std::string entry = last && name.wildcard ? "" : find_entry(folder.get(), components[i]);
+        if (last) {
+            found.entry = name.wildcard   ? components[i]
+                          : entry.empty() ? upper_case(components[i])
+                                          : entry;
+            found.relative = join(relative, found.entry);
+            found.wildcard = name.wildcard;
+            break;
+        }
+        if (entry.empty())
+            return dos_path_not_found;
+        std::string next = join(relative, entry);
+        unique_fd inner(open_beneath(next, O_PATH | O_DIRECTORY));
+        if (!inner.is_open())
+            return refusal_of(errno, folder.get(), entry);
+        folder = std::move(inner);
+        relative = next;
+    }
+    found.path =
+        found.relative.empty() ? path_ : (path_ == "/" ? "" : path_) + "/" + found.relative;
+    if (components.empty()) {
+        found.exists = true;
+        found.is_folder = true;
+    } else if (!name.wildcard) {
+        struct stat st;
+        bool there = fstatat(folder.get(), found.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there) {
+            // The entry itself, a link followed as far as it stays inside the drive.
+            unique_fd entry(open_beneath(found.relative, O_PATH));
+            if (!entry.is_open()) {
+                dos_error e = refusal_of(errno, folder.get(), found.entry);
+                if (e != dos_path_not_found)
+                    return e;
+                there = false; // gone meanwhile
+            } else {
+                found.is_folder = fstat(entry.get(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
+        }
+        found.exists = there;
+    }
+    found.folder = std::move(folder);
+    return dos_ok;
+}

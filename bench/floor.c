@@ -7,7 +7,8 @@
    The temp file: block n at n * 1024, block 0 the header, whose words 1 to 511 list the data
    blocks in the order of the text up to the first 0 word; a block's text ends at its first
    NUL. Runs of consecutive block numbers are read in one pread each; the text goes out with
-   every line feed as carriage return and line feed, in writes of 64 KiB. */
+   every line feed as carriage return and line feed, in writes of 64 KiB; a recovered lost file
+   is synced, and a new one's folder, before the temp file is deleted. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
@@ -105,6 +106,22 @@ static int filter(void) {
     return failed;
 }
 
+static int sync_folder_of(const char* path) {
+    char folder[4096];
+    const char* slash = strrchr(path, '/');
+    size_t length = slash == NULL ? 0 : slash == path ? 1 : (size_t)(slash - path);
+    if (length >= sizeof folder)
+        return -1;
+    memcpy(folder, slash == NULL ? "." : path, slash == NULL ? 1 : length);
+    folder[slash == NULL ? 1 : length] = '\0';
+    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return -1;
+    int synced = fsync(fd);
+    close(fd);
+    return synced;
+}
+
 static int recover(const char* temp_path, const char* lost_path) {
     /* The ages of the two files, which decide whether to ask before replacing. */
     struct stat lost, temp;
@@ -125,6 +142,10 @@ static int recover(const char* temp_path, const char* lost_path) {
         return 1;
     copy_blocks(in);
     close(in);
+    /* Durable before the temp file goes, as salvage's host makes it: the text, and the new
+       lost file's entry in its folder. */
+    if (fdatasync(out_fd) != 0 || (!lost_exists && sync_folder_of(lost_path) != 0))
+        failed = 1;
     if (close(out_fd) != 0 || failed)
         return 1;
     return unlink(temp_path) != 0;

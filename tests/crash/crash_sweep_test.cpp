@@ -12,7 +12,7 @@
 #include "fat_sector_rows.h"
 #include "fault_checks.h"
 #include "tables.h"
-#include "write_kills.h"
+#include "traced_runs.h"
 
 namespace {
 

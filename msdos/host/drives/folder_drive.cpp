@@ -87,7 +87,7 @@ dos_error folder_drive::open(const parsed_name& name, uint8_t access,
     // The host user may be root, whom write permission does not stop.
     if (S_ISDIR(st.st_mode) || (writable && is_read_only(fd.get())))
         return dos_access_denied;
-    opened = file_on_descriptor(fd.release(), readable, writable, name.drive);
+    opened = file_of_folder_drive(fd.release(), readable, writable, name.drive);
     return dos_ok;
 }
 
@@ -113,6 +113,7 @@ dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
     if (dos_error e = look_up(name, found); e != dos_ok)
         return e;
     unique_fd fd;
+    unique_fd created_in;
     uint8_t old_attributes = attribute::archive;
     if (found.exists) {
         struct stat st;
@@ -127,6 +128,10 @@ dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
         if (ftruncate(fd.get(), 0) != 0)
             return last_host_error();
     } else {
+        // The folder, whose new entry is made to last when the file is closed.
+        created_in.reset(openat(found.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!created_in.is_open())
+            return last_host_error();
         fd.reset(openat(found.folder.get(), found.entry.c_str(),
                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
         if (!fd.is_open()) {
@@ -138,7 +143,7 @@ dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
         if (dos_error e = write_attributes(fd.get(), attributes); e != dos_ok)
             return e;
     }
-    opened = file_on_descriptor(fd.release(), true, true, name.drive);
+    opened = file_of_folder_drive(fd.release(), true, true, name.drive, created_in.release());
     return dos_ok;
 }
 

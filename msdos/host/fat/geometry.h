@@ -28,6 +28,7 @@ class linear_geometry final : public sector_device {
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override {
         return inside(first, count) && disk_.write(first_ + first * group_, count * group_, bytes);
     }
+    bool sync() override { return disk_.sync(); }
 
   private:
     sector_device& disk_;
@@ -56,6 +57,7 @@ class rx50_geometry final : public sector_device {
     bool writable() const override { return disk_.writable(); }
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
+    bool sync() override { return disk_.sync(); }
 
     // The disk's sector that holds logical sector `sector`.
     static uint32_t physical_sector(uint32_t sector);

@@ -61,4 +61,8 @@ bool image_file::write(uint32_t first, uint32_t count, const uint8_t* bytes) {
                         static_cast<off_t>(uint64_t{first} * sector_bytes));
 }
 
+bool image_file::sync() {
+    return !writable_ || fdatasync(fd_) == 0;
+}
+
 } // namespace fat

@@ -30,6 +30,7 @@ class image_file final : public sector_device {
     bool writable() const override { return writable_; }
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
+    bool sync() override;
 
   private:
     image_file(int fd, bool writable, uint32_t sector_count)

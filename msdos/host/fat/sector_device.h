@@ -20,6 +20,9 @@ class sector_device {
     // the host fails.
     virtual bool read(uint32_t first, uint32_t count, uint8_t* bytes) = 0;
     virtual bool write(uint32_t first, uint32_t count, const uint8_t* bytes) = 0;
+    // Every write so far on the disk itself, past the host's caches, so that a power cut after
+    // it keeps them; false when the host fails.
+    virtual bool sync() = 0;
 
   protected:
     bool inside(uint32_t first, uint32_t count) const {

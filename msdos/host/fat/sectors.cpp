@@ -39,4 +39,8 @@ dos_error sector_io::write(uint32_t first, uint32_t count, const uint8_t* bytes)
     return dos_ok;
 }
 
+dos_error sector_io::sync() {
+    return read_only() || geometry_.sync() ? dos_ok : dos_general_failure;
+}
+
 } // namespace fat

@@ -24,6 +24,8 @@ class sector_io {
     // disk gives access denied.
     dos_error read(uint32_t first, uint32_t count, uint8_t* bytes);
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
+    // Every write so far made to last (general failure when the host fails).
+    dos_error sync();
 
   private:
     bool inside(uint32_t first, uint32_t count) const {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/host_dos.h"
 #include "host/open_files/device_file.h"
@@ -21,6 +22,18 @@ std::unique_ptr<open_file> file_on_descriptor(int fd, bool readable, bool writab
     if (is_character_device(fd))
         return std::make_unique<device_file>(fd, readable, writable);
     return std::make_unique<host_file>(fd, readable, writable, drive);
+}
+
+std::unique_ptr<open_file> file_of_folder_drive(int fd, bool readable, bool writable, uint8_t drive,
+                                                int created_in) {
+    if (is_character_device(fd)) {
+        if (created_in >= 0)
+            ::close(created_in);
+        return std::make_unique<device_file>(fd, readable, writable);
+    }
+    auto file = std::make_unique<host_file>(fd, readable, writable, drive);
+    file->make_durable_at_close(created_in);
+    return file;
 }
 
 std::unique_ptr<open_file> standard_stream(uint16_t handle, int fd) {

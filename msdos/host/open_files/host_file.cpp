@@ -1,5 +1,6 @@
 #include "host/open_files/host_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ host_file::host_file(int fd, bool readable, bool writable, uint8_t drive)
     position_ = here;
 }
 
+host_file::~host_file() {
+    if (created_in_ >= 0)
+        ::close(created_in_);
+}
+
+void host_file::make_durable_at_close(int created_in) {
+    durable_ = true;
+    created_in_ = created_in;
+}
+
 dos_error host_file::read(char* bytes, size_t count, size_t& done) {
     if (!positioned_)
         return read_descriptor(bytes, count, done);
@@ -50,6 +61,7 @@ dos_error host_file::write(const char* bytes, size_t count, size_t& done) {
     dos_error e = write_at_offset(bytes, count, done, positioned_ ? position_ : -1);
     if (positioned_)
         position_ += static_cast<int64_t>(done);
+    wrote_ = wrote_ || (e == dos_ok && (done > 0 || count == 0));
     return e;
 }
 
@@ -79,6 +91,34 @@ void host_file::offset_moved_elsewhere(int fd) {
     bring_offset_to_position();
     positioned_ = false;
     cache_.drop();
+}
+
+dos_error host_file::close() {
+    dos_error made = make_last();
+    dos_error closed = descriptor_file::close();
+    return made != dos_ok ? made : closed;
+}
+
+void host_file::close_at_end() {
+    make_last();
+    descriptor_file::close_at_end();
+}
+
+// A file system that cannot sync such a file (EINVAL, EROFS) holds nothing that a sync would
+// keep.
+dos_error host_file::make_last() {
+    auto failed = [](int result) { return result != 0 && errno != EINVAL && errno != EROFS; };
+    dos_error e = dos_ok;
+    if (durable_ && (wrote_ || created_in_ >= 0) && failed(fdatasync(fd_)))
+        e = last_host_error();
+    if (created_in_ >= 0) {
+        if (failed(fsync(created_in_)) && e == dos_ok)
+            e = last_host_error();
+        ::close(created_in_);
+        created_in_ = -1;
+    }
+    wrote_ = false;
+    return e;
 }
 
 dos_error host_file::bring_offset_to_position() {

@@ -1,4 +1,4 @@
-#include "write_kills.h"
+#include "traced_runs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,27 +10,6 @@
 #include "host_runner.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Runs the scenario with strace, given `options`, as the host runner's wrapper, which keeps
-// the program's standard error and exit status its own; strace's trace of the image writes
-// (strace injects only into calls it traces) comes back in `trace`.
-outcome run_under_strace(const scenario& s, const std::string& options, std::string& trace) {
-    std::string strace = strace_program();
-    if (strace.empty())
-        throw std::runtime_error("strace is not installed");
-    scratch_folder scratch;
-    fs::path trace_file = scratch.path() / "trace";
-    std::string wrapper = strace + " -o " + trace_file.string() + " -e trace=pwrite64 " + options;
-    setenv("E2E_WRAPPER", wrapper.c_str(), 1);
-    outcome got = run_on_host(s, scratch.path());
-    unsetenv("E2E_WRAPPER");
-    trace = read_bytes(trace_file);
-    return got;
-}
-
-} // namespace
 
 std::string strace_program() {
     const char* path = std::getenv("PATH");
@@ -47,9 +26,25 @@ std::string strace_program() {
     return "";
 }
 
+// strace as the host runner's wrapper keeps the program's standard error and exit status its
+// own; its trace goes to a file of its own.
+outcome run_traced(const scenario& s, const std::string& options, std::string& trace) {
+    std::string strace = strace_program();
+    if (strace.empty())
+        throw std::runtime_error("strace is not installed");
+    scratch_folder scratch;
+    fs::path trace_file = scratch.path() / "trace";
+    std::string wrapper = strace + " -o " + trace_file.string() + " " + options;
+    setenv("E2E_WRAPPER", wrapper.c_str(), 1);
+    outcome got = run_on_host(s, scratch.path());
+    unsetenv("E2E_WRAPPER");
+    trace = read_bytes(trace_file);
+    return got;
+}
+
 outcome run_counting_writes(const scenario& s, int& writes) {
     std::string trace;
-    outcome got = run_under_strace(s, "", trace);
+    outcome got = run_traced(s, "-e trace=pwrite64", trace);
     writes = 0;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
@@ -59,6 +54,7 @@ outcome run_counting_writes(const scenario& s, int& writes) {
 
 outcome run_killed_at_write(const scenario& s, int k) {
     std::string trace;
-    return run_under_strace(s, "-e inject=pwrite64:signal=SIGKILL:when=" + std::to_string(k),
-                            trace);
+    // strace injects only into calls it traces.
+    return run_traced(
+        s, "-e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=" + std::to_string(k), trace);
 }

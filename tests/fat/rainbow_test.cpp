@@ -166,6 +166,47 @@ TEST_P(rainbow_test, files_are_made_grown_and_removed_in_a_folder) {
     EXPECT_EQ(readable.clusters("::/IO.SYS"), "<2-41>");
 }
 
+// Tools that make a Rainbow image readable elsewhere write a parameter block into its first
+// sector, which an image turned back into physical order keeps: the block tells nothing of
+// the order, and the FATs do.
+TEST_P(rainbow_test, a_disk_with_a_parameter_block_is_read_in_the_order_its_fats_tell) {
+    make(system_disk());
+    write_bytes(path(), with_parameter_block(at_start));
+    at_start = read_bytes(path());
+    mount();
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->open(dos_path_of("IO.SYS"), 0, file), dos_ok);
+    EXPECT_TRUE(read_all(*file) == io_sys_bytes());
+    ASSERT_EQ(volume->create(dos_path_of("TMP/NEW.TXT"), 0, file), dos_ok);
+    write_all(*file, "written\r\n");
+    EXPECT_EQ(file->close(), dos_ok);
+    ASSERT_EQ(volume->create(dos_path_of("GONE.TMP"), 0, file), dos_ok);
+    EXPECT_EQ(file->close(), dos_ok);
+    file.reset();
+    ASSERT_EQ(volume->remove(dos_path_of("GONE.TMP")), dos_ok);
+    unmount();
+    std::string now = read_bytes(path());
+    EXPECT_TRUE(now.substr(0, rx50_loader_sectors * rx50_sector_size) ==
+                at_start.substr(0, rx50_loader_sectors * rx50_sector_size));
+    readable_copy();
+    EXPECT_EQ(readable.fsck_report(), "");
+    EXPECT_EQ(readable.contents("::/TMP/NEW.TXT"), "written\r\n");
+    EXPECT_TRUE(readable.contents("::/IO.SYS") == io_sys_bytes());
+}
+
+// Copies that differ (an interrupted write) where the second's first sector still tells the
+// order: the first copy is the FAT, as MS-DOS reads it.
+TEST_P(rainbow_test, fat_copies_that_differ_are_read_by_the_first) {
+    make(system_disk());
+    std::string changed = at_start;
+    changed[rx50_offset(GetParam(), 24) + 100] ^= 0x5A;
+    write_bytes(path(), changed);
+    mount();
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->open(dos_path_of("IO.SYS"), 0, file), dos_ok);
+    EXPECT_TRUE(read_all(*file) == io_sys_bytes());
+}
+
 TEST_P(rainbow_test, a_disk_with_media_byte_FC_is_written_with_it) {
     make({{"IO.SYS", io_sys_bytes(), 0x07}, {"TMP\\", "", 0}}, 0xFC);
     mount();
@@ -214,19 +255,44 @@ const refused_case refused_images[] = {
                 random_bytes(rx50_bytes - rx50_loader_sectors * rx50_sector_size, 26);
      },
      no_fat},
-    {"fat_copies_differ", rx50_order::logical,
+    {"all_FFh", rx50_order::physical,
+     [](const std::string&) { return std::string(rx50_bytes, '\xFF'); }, no_fat},
+    {"media_byte_F9", rx50_order::physical,
      [](const std::string& made) {
          std::string changed = made;
-         changed[23 * rx50_sector_size + 100] = '\x12';
+         for (uint32_t copy = 0; copy < 2; ++copy)
+             changed[rx50_offset(rx50_order::physical, 20 + 3 * copy)] = '\xF9';
          return changed;
      },
      no_fat},
+    // The second copy's first sector no longer begins like a FAT, in either order.
+    {"second_fat_copy_damaged", rx50_order::logical,
+     [](const std::string& made) {
+         std::string changed = made;
+         changed[23 * rx50_sector_size] = '\x12';
+         return changed;
+     },
+     "the FAT copies of the DEC Rainbow diskette image differ, and its sector order cannot be "
+     "told from them"},
     // The FATs and the first root sectors alike: both copies read the same in either order.
     {"ambiguous_order", rx50_order::logical,
      [](const std::string& made) {
          return with_sectors(made, 21, 8, made.substr(20 * rx50_sector_size, rx50_sector_size));
      },
      "the sector order of the DEC Rainbow diskette image cannot be told"},
+    {"ambiguous_order_with_a_parameter_block", rx50_order::logical,
+     [](const std::string& made) {
+         return with_parameter_block(
+             with_sectors(made, 21, 8, made.substr(20 * rx50_sector_size, rx50_sector_size)));
+     },
+     "the sector order of the DEC Rainbow diskette image cannot be told"},
+    {"parameter_block_but_no_fat", rx50_order::physical,
+     [](const std::string& made) {
+         return with_parameter_block(
+             made.substr(0, rx50_loader_sectors * rx50_sector_size) +
+             std::string(rx50_bytes - rx50_loader_sectors * rx50_sector_size, '\xE5'));
+     },
+     "no FAT volume: the parameter block states a DEC Rainbow diskette, and no MS-DOS FAT"},
     {"a_sector_more", rx50_order::logical,
      [](const std::string& made) { return made + std::string(rx50_sector_size, '\0'); },
      "a DEC Rainbow diskette image has 409600 bytes, not 410112"},

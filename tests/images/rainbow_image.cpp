@@ -188,11 +188,15 @@ void make_rainbow_image(const std::string& path, const std::vector<rainbow_file>
     write_file(path, order == rx50_order::physical ? in_physical_order(bytes) : bytes);
 }
 
-std::string readable_copy(const std::string& image, rx50_order order, uint8_t media) {
-    std::string logical = order == rx50_order::physical ? in_logical_order(image) : image;
+std::string with_parameter_block(std::string image, uint8_t media) {
     scratch_folder scratch;
     std::string reference = scratch / "reference.img";
     make_pc_volume(reference, media);
-    logical.replace(0, rx50_sector_size, file_bytes(reference).substr(0, rx50_sector_size));
-    return logical;
+    image.replace(0, rx50_sector_size, file_bytes(reference).substr(0, rx50_sector_size));
+    return image;
+}
+
+std::string readable_copy(const std::string& image, rx50_order order, uint8_t media) {
+    return with_parameter_block(order == rx50_order::physical ? in_logical_order(image) : image,
+                                media);
 }

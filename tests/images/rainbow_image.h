@@ -45,6 +45,11 @@ uint64_t rx50_offset(rx50_order order, uint32_t sector);
 std::string in_physical_order(const std::string& logical);
 std::string in_logical_order(const std::string& physical);
 
+// The image with a PC parameter block in its first sector (mkfs.fat's for the Rainbow's layout
+// and `media`), which lies there in either order, as tools that make Rainbow images readable
+// elsewhere write it.
+std::string with_parameter_block(std::string image, uint8_t media = 0xFA);
+
 // The image's bytes in logical order with a PC parameter block in its first sector (mkfs.fat's
 // for the Rainbow's layout and `media`), which mtools and fsck.fat read.
 std::string readable_copy(const std::string& image, rx50_order order, uint8_t media = 0xFA);

@@ -47,7 +47,11 @@ layout_match volume_at(sector_device& disk, uint32_t first, uint32_t count, bool
 }
 
 layout_match parameter_block_volume(sector_device& disk) {
-    return volume_at(disk, 0, disk.sector_count(), true);
+    layout_match match = volume_at(disk, 0, disk.sector_count(), true);
+    if (match.outcome != layout_outcome::found)
+        return match;
+    layout_match rainbow = stated_rainbow_volume(disk, match.volume.parameters);
+    return rainbow.outcome == layout_outcome::not_this_kind ? std::move(match) : std::move(rainbow);
 }
 
 layout_match damaged_parameter_block_volume(sector_device& disk) {
@@ -71,7 +75,10 @@ layout_match partition_volume(sector_device& disk) {
             continue;
         uint32_t start = little_endian_long(entry + 8);
         uint32_t length = little_endian_long(entry + 12);
-        if (start == 0 || start >= disk.sector_count())
+        if (start == 0)
+            return layout_match::refused(
+                "the first FAT partition starts at sector 0, where the partition table lies");
+        if (start >= disk.sector_count())
             return layout_match::refused("the first FAT partition lies outside the image file");
         layout_match found =
             volume_at(disk, start, std::min(length, disk.sector_count() - start), false);

@@ -6,9 +6,24 @@
 
 namespace {
 
-bool has_control_character(const std::string& component) {
-    return std::any_of(component.begin(), component.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+// The limit of a fully qualified name in MS-DOS, its terminating zero included.
+constexpr size_t qualified_name_limit = 128;
+
+bool has_forbidden_character(const std::string& component) {
+    return std::any_of(component.begin(), component.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || is_forbidden_in_name(c);
+    });
+}
+
+// Spaces at the end of a name or of its extension are no part of it, as in the name fields
+// of an FCB: "NUL   " is NUL, and "NEW   .TXT" is NEW.TXT.
+void drop_trailing_spaces(std::string& component) {
+    size_t point = component.find('.');
+    std::string base = component.substr(0, point);
+    std::string extension = point == std::string::npos ? "" : component.substr(point);
+    base.erase(base.find_last_not_of(' ') + 1);
+    extension.erase(extension.find_last_not_of(' ') + 1);
+    component = base + extension;
 }
 
 // MS-DOS keeps 8 characters of a name and 3 of its extension and drops the rest. A second
@@ -48,8 +63,10 @@ dos_error add_components(const std::string& path, bool cut, std::vector<std::str
     for (size_t i = 0; i < pieces.size(); ++i) {
         std::string& p = pieces[i];
         bool last = i + 1 == pieces.size();
-        if (has_control_character(p) || (has_wildcard(p.c_str()) && !last))
+        if (has_forbidden_character(p) || (has_wildcard(p.c_str()) && !last))
             return dos_path_not_found;
+        if (cut)
+            drop_trailing_spaces(p);
         if (p == ".")
             continue;
         if (p == "..") {
@@ -80,8 +97,8 @@ dos_error device_named(const std::string& component, dos_device& device) {
     device = base == "NUL"   ? dos_device::null
              : base == "CON" ? dos_device::console
                              : dos_device::none;
-    for (const char* reserved :
-         {"AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+    for (const char* reserved : {"AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2",
+                                 "LPT3", "CLOCK$", "CONFIG$"})
         if (base == reserved)
             return dos_access_denied;
     return dos_ok;
@@ -110,13 +127,27 @@ dos_error parse_name(const char* dos_name, parsed_name& name) {
         return dos_path_not_found;
     name.drive = static_cast<uint8_t>(drive);
 
-    if (!is_separator(rest[0]) && drive == settings().current_drive &&
-        add_components(settings().current_directory, false, name.components, name.wildcard) !=
-            dos_ok)
+    const std::string& current = settings().current_directory;
+    bool relative = !is_separator(rest[0]) && drive == settings().current_drive;
+    // As MS-DOS qualifies it: the drive and "\", the current directory and "\" for a relative
+    // name, the name as written, and the terminating zero.
+    size_t start = std::min(rest.find_first_not_of("\\/"), rest.size());
+    size_t qualified =
+        3 + (relative && current.size() > 1 ? current.size() : 0) + (rest.size() - start) + 1;
+    if (qualified > qualified_name_limit)
+        return dos_path_not_found;
+    // A device may be named with its colon ("NUL:"); nothing else may.
+    bool colon = rest.back() == ':';
+    if (colon)
+        rest.pop_back();
+
+    if (relative && add_components(current, false, name.components, name.wildcard) != dos_ok)
         name.components.clear();
     if (dos_error e = add_components(rest, true, name.components, name.wildcard); e != dos_ok)
         return e;
-    if (!name.components.empty() && !name.wildcard)
-        return device_named(name.components.back(), name.device);
-    return dos_ok;
+    if (name.components.empty() || name.wildcard)
+        return colon ? dos_path_not_found : dos_ok;
+    if (dos_error e = device_named(name.components.back(), name.device); e != dos_ok)
+        return e;
+    return colon && name.device == dos_device::none ? dos_path_not_found : dos_ok;
 }

@@ -10,8 +10,9 @@
 #include "dos_error.h"
 #include "name_characters.h"
 
-// CON and NUL are devices in every folder and with any extension; the other reserved device
-// names are refused, so that no file is ever made under a device's name.
+// CON and NUL are devices in every folder, with any extension, with their colon and with
+// trailing spaces; the other reserved device names (CLOCK$ and CONFIG$ among them) are
+// refused, so that no file is ever made under a device's name.
 enum class dos_device : uint8_t { none, null, console };
 
 struct parsed_name {
@@ -28,10 +29,12 @@ std::string upper_case(std::string text);
 
 // Takes a name apart as MS-DOS does: an optional drive letter and colon, backslash or slash
 // between components, relative to the drive's current directory unless it starts with a
-// separator, "." and ".." applied, trailing dots dropped ("README." has no extension), each
-// component cut to 8 characters and its extension to 3 ("LONGFILENAME.TEXT" is
-// "LONGFILE.TEX").
-// Gives 3 for an empty name, an unmapped drive, a ".." above the drive's root, a wildcard or a
-// second point before the last component, or a control character anywhere; 2 for a second
-// point in the last component; 5 for a reserved device name.
+// separator, "." and ".." applied, trailing dots and spaces dropped ("README." has no
+// extension, "NEW   .TXT" is "NEW.TXT"), each component cut to 8 characters and its extension
+// to 3 ("LONGFILENAME.TEXT" is "LONGFILE.TEX").
+// Gives 3 for an empty name, an unmapped drive, a fully qualified form longer than MS-DOS's
+// 128 bytes, a ".." above the drive's root, a wildcard or a second point before the last
+// component, a control or forbidden character anywhere (name_characters.h), or a colon behind
+// a name that is no device; 2 for a second point in the last component; 5 for a reserved
+// device name.
 dos_error parse_name(const char* dos_name, parsed_name& name);

@@ -48,6 +48,16 @@ void PrintTo(const contract_case& c, std::ostream* os) {
 
 constexpr uint16_t any_entry = attribute::hidden | attribute::system | attribute::directory;
 
+// FILE.TXT through "DIR\..\" 16 times, 124 bytes fully qualified, and 17 times, 131.
+std::string through_dir(int times) {
+    std::string name = "C:\\";
+    for (int i = 0; i < times; ++i)
+        name += "DIR\\..\\";
+    return name + "FILE.TXT";
+}
+const std::string qualified_in_124 = through_dir(16);
+const std::string qualified_in_131 = through_dir(17);
+
 const contract_case contract_cases[] = {
     // Names as MS-DOS resolves them.
     {"open_by_full_name", operation::open, "C:\\FILE.TXT", open_mode::read, dos_ok, 0, "file"},
@@ -70,6 +80,21 @@ const contract_case contract_cases[] = {
     {"open_wildcard_in_missing_folder", operation::open, "NOPE\\F*.TXT", open_mode::read,
      dos_path_not_found},
     {"open_device_in_a_folder", operation::open, "\\DIR\\NUL.TXT", open_mode::read_write, dos_ok},
+    {"open_device_with_its_colon", operation::open, "NUL:", open_mode::read_write, dos_ok},
+    {"open_device_with_trailing_spaces", operation::open, "\\DIR\\NUL   ", open_mode::read, dos_ok},
+    {"open_with_spaces_before_the_extension", operation::open, "FILE   .TXT ", open_mode::read,
+     dos_ok, 0, "file"},
+    {"open_a_file_with_a_colon", operation::open, "FILE.TXT:", open_mode::read, dos_path_not_found},
+    {"open_with_a_plus_which_names_may_hold", operation::open, "\\A+B.TXT", open_mode::read,
+     dos_file_not_found},
+    {"open_with_a_forbidden_character", operation::open, "\\FILE;1.TXT", open_mode::read,
+     dos_path_not_found},
+    {"open_in_a_folder_with_a_forbidden_character", operation::open, "\\D[R]\\A.TXT",
+     open_mode::read, dos_path_not_found},
+    {"open_qualified_in_124_bytes", operation::open, qualified_in_124.c_str(), open_mode::read,
+     dos_ok, 0, "file"},
+    {"open_qualified_in_131_bytes", operation::open, qualified_in_131.c_str(), open_mode::read,
+     dos_path_not_found},
     // Read-only is enforced by the host's MS-DOS itself, which the tests run as root.
     {"open_read_only_to_read", operation::open, "\\RO.TXT", open_mode::read, dos_ok, 0, "kept"},
     {"open_read_only_to_write", operation::open, "\\RO.TXT", open_mode::write, dos_access_denied},
@@ -80,12 +105,30 @@ const contract_case contract_cases[] = {
     {"create_in_missing_folder", operation::create, "\\NOPE\\NEW.TXT", 0, dos_path_not_found},
     {"create_wildcard", operation::create, "\\*.TXT", 0, dos_path_not_found},
     {"create_device_name", operation::create, "\\AUX", 0, dos_access_denied},
+    {"create_device_with_its_colon", operation::create, "\\DIR\\NUL:", 0, dos_ok},
+    {"create_device_with_trailing_spaces", operation::create, "NUL  ", 0, dos_ok},
+    {"create_reserved_name_with_its_colon", operation::create, "LPT1:", 0, dos_access_denied},
+    {"create_clock_device", operation::create, "\\CLOCK$", 0, dos_access_denied},
+    {"create_config_device", operation::create, "CONFIG$.TXT", 0, dos_access_denied},
+    {"create_with_a_quote", operation::create, "A\"B.TXT", 0, dos_path_not_found},
+    {"create_with_a_comma", operation::create, "A,B.TXT", 0, dos_path_not_found},
+    {"create_with_a_semicolon", operation::create, "A;B.TXT", 0, dos_path_not_found},
+    {"create_with_an_equals_sign", operation::create, "A=B.TXT", 0, dos_path_not_found},
+    {"create_with_brackets", operation::create, "A[B].TXT", 0, dos_path_not_found},
+    {"create_with_a_bar", operation::create, "A|B.TXT", 0, dos_path_not_found},
+    {"create_with_angle_brackets", operation::create, "\\DIR\\<A>.TXT", 0, dos_path_not_found},
+    {"create_with_a_colon_inside", operation::create, "AB:C.TXT", 0, dos_path_not_found},
+    {"create_with_a_colon_behind", operation::create, "NEW.TXT:", 0, dos_path_not_found},
+    {"create_qualified_in_131_bytes", operation::create, qualified_in_131.c_str(), 0,
+     dos_path_not_found},
     {"remove_read_only", operation::remove, "\\RO.TXT", 0, dos_access_denied},
     {"remove_folder", operation::remove, "\\DIR", 0, dos_access_denied},
     {"remove_missing_file", operation::remove, "\\NOPE.TXT", 0, dos_file_not_found},
     {"remove_in_missing_folder", operation::remove, "\\NOPE\\FILE.TXT", 0, dos_path_not_found},
     {"remove_wildcard", operation::remove, "\\*.TXT", 0, dos_file_not_found},
     {"remove_device", operation::remove, "NUL", 0, dos_access_denied},
+    {"remove_qualified_in_131_bytes", operation::remove, qualified_in_131.c_str(), 0,
+     dos_path_not_found},
     {"attributes_of_a_file", operation::get_attributes, "\\FILE.TXT", 0, dos_ok, 0x20},
     {"attributes_of_read_only", operation::get_attributes, "\\RO.TXT", 0, dos_ok, 0x21},
     {"attributes_of_hidden_system", operation::get_attributes, "\\IO.SYS", 0, dos_ok, 0x27},
@@ -120,6 +163,12 @@ const contract_case contract_cases[] = {
      dos_path_not_found},
     {"find_root", operation::find_first, "C:\\", any_entry, dos_file_not_found},
     {"find_device", operation::find_first, "NUL", any_entry, dos_access_denied},
+    {"find_with_a_forbidden_character", operation::find_first, "\\A=B", any_entry,
+     dos_path_not_found},
+    {"find_qualified_in_131_bytes", operation::find_first, qualified_in_131.c_str(), any_entry,
+     dos_path_not_found},
+    {"attributes_qualified_in_131_bytes", operation::get_attributes, qualified_in_131.c_str(), 0,
+     dos_path_not_found},
 };
 
 // The call's error, and what it gave when it succeeded.

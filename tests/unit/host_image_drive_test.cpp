@@ -98,6 +98,17 @@ TEST_F(image_drive_test, a_written_file_gets_its_size_date_time_and_archive_bit_
     expect_image_sound();
 }
 
+// A plus is a character of names, as on a folder drive and in DOSBox; fsck.fat and mtools
+// take the entry as it is.
+TEST_F(image_drive_test, a_name_may_hold_a_plus) {
+    dos_result made = dos_create(dos_name("A+B.TXT"), 0);
+    ASSERT_TRUE(made.ok()) << made.error;
+    write_or_fail(made.value, "plus");
+    EXPECT_TRUE(dos_close(made.value).ok());
+    EXPECT_EQ(image->contents("::/A+B.TXT"), "plus");
+    expect_image_sound();
+}
+
 TEST_F(image_drive_test, files_left_open_are_written_out_when_the_handles_are_closed) {
     dos_result made = dos_create(dos_name("LEFT.TXT"), 0);
     ASSERT_TRUE(made.ok()) << made.error;

@@ -43,6 +43,17 @@ void PrintTo(const name_case& c, std::ostream* os) {
     *os << c.label;
 }
 
+// README.TXT behind `times` ".\": in \DOCS, relative, 127 bytes fully qualified with 54 and
+// 129 with 55, its current directory counted.
+std::string behind_dots(int times) {
+    std::string name;
+    for (int i = 0; i < times; ++i)
+        name += ".\\";
+    return name + "README.TXT";
+}
+const std::string qualified_in_127 = behind_dots(54);
+const std::string qualified_in_129 = behind_dots(55);
+
 const name_case name_cases[] = {
     {"case_is_ignored", "\\IO.SYS", "\\", "C/io.sys", dos_ok},
     {"relative_at_the_root", "io.sys", "\\", "C/io.sys", dos_ok},
@@ -89,6 +100,8 @@ const name_case name_cases[] = {
     {"control_character", "\\IO\x01.SYS", "\\", nullptr, dos_path_not_found},
     {"only_dots", "\\...", "\\", nullptr, dos_path_not_found},
     {"empty_name", "", "\\", nullptr, dos_path_not_found},
+    {"qualified_in_127_bytes", qualified_in_127.c_str(), "\\DOCS", "C/DOCS/Readme.txt", dos_ok},
+    {"qualified_in_129_bytes", qualified_in_129.c_str(), "\\DOCS", nullptr, dos_path_not_found},
 };
 
 class name_resolution : public names, public testing::WithParamInterface<name_case> {};

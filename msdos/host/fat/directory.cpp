@@ -10,7 +10,9 @@ namespace fat {
 namespace {
 
 bool allowed_in_name(uint8_t c) {
-    return c > 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+    auto character = static_cast<char>(c);
+    return c > 0x20 && c != 0x7F && !is_forbidden_in_name(character) && !is_separator(character) &&
+           character != '.' && character != '*' && character != '?';
 }
 
 // One part of a name (up to `room` bytes) into `out`, padded with spaces.

@@ -1,5 +1,8 @@
 // Files on every kind of image: what mtools wrote reads back, and what we write mtools and
 // fsck.fat accept.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fat_fixture.h"
 
 namespace {
@@ -143,6 +146,53 @@ TEST_P(fat_volume_test, the_next_change_makes_unequal_fat_copies_equal) {
     ASSERT_EQ(volume->create(dos_path_of("NEW.TXT"), 0, file), dos_ok);
     write_all(*file, "new");
     EXPECT_EQ(file->close(), dos_ok);
+    unmount();
+    expect_image_sound();
+}
+
+// Until a file written now gets another modification time than the image's last write: the
+// host tells another program's write by the times it leaves, which a host's file clock may keep
+// the same for some milliseconds.
+void wait_for_the_file_clock(const scratch_image& image) {
+    struct stat made;
+    ASSERT_EQ(stat(image.path().c_str(), &made), 0);
+    std::string probe = image.folder() + "/clock";
+    for (int i = 0; i < 1000; ++i) {
+        write_bytes(probe, "tick");
+        struct stat now;
+        ASSERT_EQ(stat(probe.c_str(), &now), 0);
+        if (now.st_mtim.tv_sec != made.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != made.st_mtim.tv_nsec)
+            return;
+        usleep(1000);
+    }
+}
+
+// mtools takes no lock: a file open here whose entry and clusters another program gave to
+// another file meanwhile fails its next call, rather than read or write that file's bytes; a
+// file that the change left alone goes on.
+TEST_P(fat_volume_test, an_open_file_whose_chain_another_program_changed_fails) {
+    image->put("::/A.BIN", random_bytes(3000, 10));
+    image->put("::/KEPT.BIN", random_bytes(100, 11));
+    mount();
+    std::unique_ptr<fat::file> a, kept;
+    ASSERT_EQ(volume->open(dos_path_of("A.BIN"), read_write_mode, a), dos_ok);
+    ASSERT_EQ(volume->open(dos_path_of("KEPT.BIN"), read_mode, kept), dos_ok);
+    wait_for_the_file_clock(*image);
+    ASSERT_EQ(image->mtools("mdel", "::/A.BIN").status, 0);
+    image->put("::/B.BIN", random_bytes(9000, 12));
+    char byte = 0;
+    size_t done = 0;
+    EXPECT_EQ(a->read(reinterpret_cast<uint8_t*>(&byte), 1, done), dos_general_failure);
+    EXPECT_EQ(a->write(reinterpret_cast<const uint8_t*>(&byte), 1, done), dos_general_failure);
+    EXPECT_EQ(a->close(), dos_general_failure);
+    EXPECT_TRUE(read_all(*kept).size() == 100);
+    EXPECT_EQ(kept->close(), dos_ok);
+    // What the volume allocates now is what the other program left free.
+    std::unique_ptr<fat::file> c;
+    ASSERT_EQ(volume->create(dos_path_of("C.BIN"), 0, c), dos_ok);
+    write_all(*c, random_bytes(5000, 13));
+    EXPECT_EQ(c->close(), dos_ok);
     unmount();
     expect_image_sound();
 }

@@ -164,10 +164,18 @@ uint64_t file::entry_key() const {
     return node_->place.key();
 }
 
+dos_error file::on_disk_as_held() {
+    if (dos_error e = volume_->notice_another_writer(); e != dos_ok)
+        return e;
+    return node_->stale ? dos_general_failure : dos_ok;
+}
+
 dos_error file::read(uint8_t* bytes, size_t count, size_t& done) {
     done = 0;
     if (!readable_)
         return dos_access_denied;
+    if (dos_error e = on_disk_as_held(); e != dos_ok)
+        return e;
     if (position_ >= node_->entry.size)
         return dos_ok;
     size_t n = std::min<uint64_t>(count, node_->entry.size - position_);
@@ -182,6 +190,8 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
     done = 0;
     if (!writable_ || volume_->sectors->read_only())
         return dos_access_denied;
+    if (dos_error e = on_disk_as_held(); e != dos_ok)
+        return e;
     file_node& node = *node_;
     const volume_parameters& p = volume_->parameters;
     uint64_t old_size = node.entry.size;
@@ -221,6 +231,8 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
 dos_error file::set_stamp(dos_file_time stamp) {
     if (volume_->sectors->read_only())
         return dos_access_denied;
+    if (dos_error e = on_disk_as_held(); e != dos_ok)
+        return e;
     node_->entry.time = stamp.time;
     node_->entry.date = stamp.date;
     node_->stamp_set = true;
@@ -232,6 +244,8 @@ dos_error file::close() {
         return dos_invalid_handle;
     closed_ = true;
     file_node& node = *node_;
+    if (dos_error e = on_disk_as_held(); e != dos_ok)
+        return e;
     if (!node.written && !node.stamp_set)
         return dos_ok;
     if (node.written) {

@@ -40,6 +40,9 @@ class file {
     dos_error close();
 
   private:
+    // Before each call that reaches the disk: general failure when another program changed the
+    // file's entry or chain meanwhile (or the FAT cannot be read again).
+    dos_error on_disk_as_held();
     std::shared_ptr<volume_state> volume_;
     std::shared_ptr<file_node> node_;
     bool readable_;

@@ -29,17 +29,43 @@ std::unique_ptr<image_file> image_file::open(const std::string& path, std::strin
         ::close(fd);
         return nullptr;
     }
-    // A reader shares the image with other readers; a writer has it alone.
-    if (flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        reason = errno == EWOULDBLOCK
+    // A reader shares the image with other readers; a writer has it alone. Both with flock and
+    // with an OFD lock of the whole file (the kind QEMU takes, on single bytes), so that programs
+    // that use either kind see the image held.
+    struct flock whole {};
+    whole.l_type = read_only ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 ||
+        fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        reason = errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES
                      ? "the image is in use by another program"
                      : std::string("cannot lock the image: ") + std::strerror(errno);
         ::close(fd);
         return nullptr;
     }
     uint64_t sectors = static_cast<uint64_t>(st.st_size) / sector_bytes;
-    return std::unique_ptr<image_file>(new image_file(
+    auto image = std::unique_ptr<image_file>(new image_file(
         fd, !read_only, static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX))));
+    image->seen_ = st;
+    return image;
+}
+
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+bool image_file::changed_by_another() {
+    struct stat st;
+    if (fstat(fd_, &st) != 0)
+        return true;
+    bool changed = st.st_size != seen_.st_size || !same_time(st.st_mtim, seen_.st_mtim) ||
+                   !same_time(st.st_ctim, seen_.st_ctim);
+    seen_ = st;
+    return changed;
 }
 
 image_file::~image_file() {
@@ -55,10 +81,14 @@ bool image_file::read(uint32_t first, uint32_t count, uint8_t* bytes) {
            done == wanted;
 }
 
+// The file's times after the write are this program's own.
 bool image_file::write(uint32_t first, uint32_t count, const uint8_t* bytes) {
-    return writable_ && inside(first, count) &&
-           pwrite_fully(fd_, bytes, size_t{count} * sector_bytes,
-                        static_cast<off_t>(uint64_t{first} * sector_bytes));
+    bool written = writable_ && inside(first, count) &&
+                   pwrite_fully(fd_, bytes, size_t{count} * sector_bytes,
+                                static_cast<off_t>(uint64_t{first} * sector_bytes));
+    if (written)
+        fstat(fd_, &seen_);
+    return written;
 }
 
 bool image_file::sync() {

@@ -1,7 +1,8 @@
 // A raw disk image file as a sector device: its sectors of 512 bytes one after another, as a
 // disk holds them (a partial sector at the end is not one). Opened for writing when the host
 // allows it, else read-only (a write-protected disk), and locked for as long as it is open so
-// that two runs never change one image at the same time. It is written in place and never
+// that two runs never change one image at the same time; a program that takes no lock (mtools)
+// may still write it meanwhile, and the volume notices. It is written in place and never
 // changes size.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "fat/sector_device.h"
 
@@ -31,6 +33,10 @@ class image_file final : public sector_device {
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
     bool sync() override;
+    // By the file's size and its modification and change times, against those after this
+    // program's own last write: another program's write within the same tick of the host's
+    // file clock, or between a write here and the look after it, goes unseen.
+    bool changed_by_another() override;
 
   private:
     image_file(int fd, bool writable, uint32_t sector_count)
@@ -38,6 +44,7 @@ class image_file final : public sector_device {
     int fd_;
     bool writable_;
     uint32_t sector_count_;
+    struct stat seen_ {};
 };
 
 } // namespace fat

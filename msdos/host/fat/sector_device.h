@@ -23,6 +23,9 @@ class sector_device {
     // Every write so far on the disk itself, past the host's caches, so that a power cut after
     // it keeps them; false when the host fails.
     virtual bool sync() = 0;
+    // Whether another program changed the disk since the last time this was asked (or since
+    // it was opened), as MS-DOS asks a drive whether its diskette was changed.
+    virtual bool changed_by_another() = 0;
 
   protected:
     bool inside(uint32_t first, uint32_t count) const {

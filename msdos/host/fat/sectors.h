@@ -26,6 +26,8 @@ class sector_io {
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
     // Every write so far made to last (general failure when the host fails).
     dos_error sync();
+    // Another program changed the disk: the window may hold what it no longer holds.
+    void forget_cached() { window_.drop(); }
 
   private:
     bool inside(uint32_t first, uint32_t count) const {

@@ -170,6 +170,8 @@ bool volume::read_only() const {
 }
 
 dos_error volume::check_directory(const dos_path& path) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     dos_path with_last = path;
     with_last.push_back(".");
     directory d(*state_->sectors, *state_->table, state_->parameters);
@@ -177,6 +179,8 @@ dos_error volume::check_directory(const dos_path& path) {
 }
 
 dos_error volume::open(const dos_path& path, uint8_t mode, std::unique_ptr<file>& opened) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     if (mode > 2)
         return dos_invalid_access;
     bool writable = mode != 0;
@@ -197,6 +201,8 @@ dos_error volume::open(const dos_path& path, uint8_t mode, std::unique_ptr<file>
 }
 
 dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     if (read_only() || (attributes & (attribute::directory | attribute::volume)) != 0)
         return dos_access_denied;
     if (path.empty())
@@ -262,6 +268,8 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
 }
 
 dos_error volume::remove(const dos_path& path) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     volume_state& v = *state_;
     if (read_only())
         return dos_access_denied;
@@ -291,6 +299,8 @@ dos_error volume::remove(const dos_path& path) {
 }
 
 dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     dir_entry entry;
     entry_place place;
     if (dos_error e = find_entry(*state_, path, entry, place); e != dos_ok)
@@ -302,6 +312,8 @@ dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
 // The directory and volume bits are the entry's kind, not attributes: asking to change them
 // is refused.
 dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     volume_state& v = *state_;
     dir_entry entry;
     entry_place place;
@@ -319,6 +331,8 @@ dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
 
 dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search& state,
                              found_file& found) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     if (pattern.empty())
         return dos_path_not_found;
     volume_state& v = *state_;
@@ -337,6 +351,8 @@ dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search
 }
 
 dos_error volume::find_next(search& state, found_file& found) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
     volume_state& v = *state_;
     directory d(*v.sectors, *v.table, v.parameters);
     if (dos_error e = d.open(state.directory_cluster); e != dos_ok)

@@ -27,6 +27,9 @@ struct file_node {
     std::vector<uint32_t> clusters;
     bool written = false;   // the archive bit, size, date and time are stored at close
     bool stamp_set = false; // a date and time were given: close keeps them
+    // Another program changed its entry or chain meanwhile: every call on it fails, rather than
+    // write through a chain that is no longer the file's.
+    bool stale = false;
 };
 
 struct volume_state {
@@ -37,6 +40,13 @@ struct volume_state {
     std::unique_ptr<fat_table> table;
     clock_function clock;
     std::map<uint64_t, std::weak_ptr<file_node>> open_files;
+    bool fat_unread = false; // the FAT could not be read again after another program wrote
+
+    // Before every call that reaches the disk: when another program wrote it, as after a
+    // media change, everything read from it before is given up and read again (the FAT, the
+    // window of sectors read ahead), and each open file whose entry or chain is no longer what
+    // it holds is stale. General failure when the FAT cannot be read again.
+    dos_error notice_another_writer();
 
     std::shared_ptr<file_node> open_node(const entry_place& place) {
         auto found = open_files.find(place.key());

@@ -1,0 +1,181 @@
+// Another program writing the image while a program runs on it: salvage waits at its question
+// while mcopy (which takes no lock) copies a file into the same image, and the answer then
+// recovers the text around it, as MS-DOS rereads a disk after a media change. And the image is
+// held with both kinds of lock that other programs take: flock, and the OFD lock (QEMU's).
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "expect.h"
+#include "fat_image.h"
+#include "host_runner.h"
+#include "image_drives.h"
+#include "salvage_question.h"
+#include "temp_file_builder.h"
+
+namespace {
+
+const std::string letter =
+    temp_file_builder().table({1, 2}).block(1, "Dear Sir,\n").block(2, "thanks.\n").bytes();
+const std::string letter_text = "Dear Sir,\r\nthanks.\r\n";
+
+// A program run on the image as drive C, its standard input and output through pipes that the
+// test holds.
+class program_on_image {
+  public:
+    program_on_image(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& image) {
+        int in[2], out[2], error[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(error) != 0)
+            throw std::runtime_error("pipe failed");
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(error[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1], error[0], error[1]})
+                close(fd);
+            std::string path = host_program(program);
+            std::string drive = "MSDOS_DRIVE_C=" + image;
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            char* envp[] = {drive.data(), const_cast<char*>("MSDOS_CURRENT_DRIVE=C"), nullptr};
+            execve(path.c_str(), argv.data(), envp);
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(error[1]);
+        input_ = in[1];
+        output_ = out[0];
+        error_ = error[0];
+    }
+    ~program_on_image() {
+        for (int fd : {input_, output_, error_})
+            if (fd >= 0)
+                close(fd);
+        if (child_ > 0 && !ended_) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+
+    // Standard output up to and with `text`, or all there was when it did not come in time.
+    std::string output_until(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen_.find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            struct pollfd p {
+                output_, POLLIN, 0
+            };
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char chunk[4096];
+            ssize_t n = read(output_, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            seen_.append(chunk, static_cast<size_t>(n));
+        }
+        return seen_;
+    }
+    void type(const std::string& keys) {
+        if (write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+            throw std::runtime_error("cannot type");
+    }
+    // Its exit status, its standard error.
+    int wait(std::string& error) {
+        close(input_);
+        input_ = -1;
+        int status = 0;
+        bool in_time = wait_within(child_, 20, status);
+        ended_ = true;
+        char chunk[4096];
+        for (ssize_t n; (n = read(error_, chunk, sizeof chunk)) > 0;)
+            error.append(chunk, static_cast<size_t>(n));
+        return in_time && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t child_ = -1;
+    bool ended_ = false;
+    int input_ = -1;
+    int output_ = -1;
+    int error_ = -1;
+    std::string seen_;
+};
+
+// An image with an older temp file and a newer lost file, so that salvage asks.
+std::unique_ptr<scratch_image> image_that_asks() {
+    auto image = std::make_unique<scratch_image>(image_kind_of_size(360));
+    drive_file lost{"NOTES.TXT", "old text\r\n", 0x20, false, 0};
+    drive_file temp{"zor70000.002", letter, 0x20, false, -100};
+    fill_image(*image, {lost, temp});
+    return image;
+}
+
+TEST(another_writer, a_copy_into_the_image_while_salvage_asks_is_kept) {
+    std::unique_ptr<scratch_image> image = image_that_asks();
+    program_on_image salvage("salvage", {"NOTES.TXT"}, image->path());
+    ASSERT_NE(salvage.output_until("--> ").find("--> "), std::string::npos)
+        << visible(salvage.output_until("--> "));
+    // A file of several clusters, which take the clusters the recovery would take next.
+    std::string copied = text_without_nul(5000, 'x');
+    image->put("::/X.TXT", copied);
+    salvage.type("y\n");
+    std::string error;
+    EXPECT_EQ(salvage.wait(error), 0);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(image->fsck_report(), "");
+    EXPECT_TRUE(image->contents("::/X.TXT") == copied) << "X.TXT changed";
+    EXPECT_EQ(image->contents("::/NOTES.TXT"), letter_text);
+    EXPECT_NE(image->mtools("mdir", "-a ::/ZOR70000.002").status, 0) << "the temp file is kept";
+}
+
+// A write lock of the whole file, as this test's process would take it: refused while the
+// image is held.
+bool image_locked_elsewhere(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    bool refused = fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
+    close(fd);
+    return refused;
+}
+
+TEST(another_writer, the_image_holds_an_ofd_lock_while_the_program_runs) {
+    std::unique_ptr<scratch_image> image = image_that_asks();
+    program_on_image salvage("salvage", {"NOTES.TXT"}, image->path());
+    ASSERT_NE(salvage.output_until("--> ").find("--> "), std::string::npos);
+    EXPECT_TRUE(image_locked_elsewhere(image->path()));
+    salvage.type("q\n");
+    std::string error;
+    EXPECT_EQ(salvage.wait(error), 0);
+    EXPECT_FALSE(image_locked_elsewhere(image->path()));
+}
+
+// QEMU takes OFD locks on single bytes of an image it has open.
+TEST(another_writer, an_image_that_another_program_holds_with_an_ofd_lock_is_refused) {
+    std::unique_ptr<scratch_image> image = image_that_asks();
+    int fd = open(image->path().c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 100;
+    lock.l_len = 1;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    program_on_image bootmender("bootmender", {}, image->path());
+    std::string error;
+    EXPECT_EQ(bootmender.wait(error), 2);
+    EXPECT_EQ(error, "msdos: MSDOS_DRIVE_C=" + image->path() +
+                         ": the image is in use by another program\n");
+    close(fd);
+}
+
+} // namespace

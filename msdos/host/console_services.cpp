@@ -40,7 +40,7 @@ void service_exit(uint8_t status) {
 
 // The key goes to AL; at the end of input AL is Ctrl-Z, which is not echoed.
 void service_read_key_with_echo(dos_registers& r) {
-    // Read through handle 0 as any read is, so that a pipe's copy keeps every key.
+    // Read as any read of handle 0 is, so that a pipe positioned later still gives every key.
     open_file* input = file_of_handle(standard_input);
     int key = input != nullptr ? input->read_key() : -1;
     if (key < 0) {

@@ -42,6 +42,10 @@ dos_error last_host_error() {
     return dos_error_from_errno(errno);
 }
 
+bool is_disk_full(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 void refuse_to_start(const std::string& problem) {
     std::fprintf(stderr, "msdos: %s\n", problem.c_str());
     std::fflush(stderr);

@@ -11,6 +11,10 @@ dos_error dos_error_from_errno(int error);
 // The code for the host call that has just failed.
 dos_error last_host_error();
 
+// Whether a host errno value says that the disk is full, which MS-DOS shows only as a write
+// of fewer bytes than asked.
+bool is_disk_full(int error);
+
 // Stops the process before the program starts, naming the problem on one line of standard
 // error, with exit status 2.
 [[noreturn]] void refuse_to_start(const std::string& problem);

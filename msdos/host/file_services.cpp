@@ -11,7 +11,8 @@ namespace {
 
 // MS-DOS 2 knows only the access codes 0 to 2. Version 3 added the sharing mode in bits 4 to
 // 6 (0 to 4; there is one program and nothing to share with, so all are granted) and the
-// inheritance flag in bit 7.
+// inheritance flag in bit 7. What SHARE refuses whatever the modes is refused by
+// check_not_open.
 dos_error check_open_mode(uint8_t mode) {
     if ((mode & 3) == 3)
         return dos_invalid_access;
@@ -20,6 +21,20 @@ dos_error check_open_mode(uint8_t mode) {
     if ((mode & 0x08) != 0 || ((mode >> 4) & 7) > 4)
         return dos_invalid_access;
     return dos_ok;
+}
+
+// MS-DOS's sharing rule, as SHARE keeps it: a file that a handle holds is neither emptied by a
+// create nor deleted, whatever name reaches it (a link, a second drive letter on its folder),
+// so that a program never throws away what it is reading. The file that the name reaches now
+// is opened to learn which it is; where none can be opened, the call has nothing to protect,
+// or refuses on its own.
+dos_error check_not_open(drive& on, const parsed_name& name) {
+    std::unique_ptr<open_file> reached;
+    if (on.open(name, open_mode::read_write, reached) != dos_ok)
+        return dos_ok;
+    bool held = file_is_open(reached->identity());
+    reached->close();
+    return held ? dos_access_denied : dos_ok;
 }
 
 dos_error give_handle(std::unique_ptr<open_file> file, dos_registers& r) {
@@ -53,6 +68,8 @@ dos_error service_create(dos_registers& r) {
         return give_device(name.device, true, true, r);
     if (name.wildcard)
         return name_with_wildcard(*on, name, dos_path_not_found);
+    if (dos_error e = check_not_open(*on, name); e != dos_ok)
+        return e;
     std::unique_ptr<open_file> file;
     if (dos_error e = on->create(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
         return e;
@@ -111,6 +128,8 @@ dos_error service_remove(dos_registers& r) {
         return e;
     if (name.wildcard)
         return name_with_wildcard(*on, name, dos_file_not_found);
+    if (dos_error e = check_not_open(*on, name); e != dos_ok)
+        return e;
     return on->remove(name);
 }
 

@@ -52,7 +52,8 @@ open_file* file_of_handle(uint16_t handle) {
 
 dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
     make_ready();
-    // A file just created was emptied, whoever else holds it.
+    // A file just created was emptied: what any other handle kept of it (one that reached it
+    // past the sharing rule, as another process changed a name meanwhile) is out of date.
     forget_cached_of(file->identity());
     for (uint16_t h = 0; h < handle_limit; ++h) {
         if (table().slots[h] == nullptr) {
@@ -71,6 +72,14 @@ dos_error close_handle(uint16_t handle) {
     std::unique_ptr<open_file> closing = std::move(table().slots[handle]);
     forget_cached_of(closing->identity());
     return closing->close();
+}
+
+bool file_is_open(const file_identity& file) {
+    make_ready();
+    for (std::unique_ptr<open_file>& held : table().slots)
+        if (held != nullptr && same_file(held->identity(), file))
+            return true;
+    return false;
 }
 
 dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done) {

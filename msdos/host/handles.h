@@ -26,6 +26,8 @@ open_file* file_of_handle(uint16_t handle);
 dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle);
 
 dos_error close_handle(uint16_t handle);
+// Whether a handle holds `file`.
+bool file_is_open(const file_identity& file);
 // The transfers refuse what the handle was not opened for (error 5); otherwise they are the
 // open file's own.
 dos_error read_handle(uint16_t handle, char* bytes, size_t count, size_t& done);

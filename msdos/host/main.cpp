@@ -11,6 +11,7 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
+    open_closed_standard_streams();
     answer_help_or_version(argc, argv);
     // A reader that goes away is a failed write, as MS-DOS would report a device that takes
     // no more; the program reports it and ends as it always does.

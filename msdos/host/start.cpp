@@ -2,9 +2,11 @@
 // places the command tail, the environment, and a fresh handle table and console.
 #include "host/start.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 
 #include "data_segment.h"
@@ -56,6 +58,15 @@ void release_run() {
 }
 
 } // namespace
+
+// In order, so that each is the lowest free descriptor when it is opened.
+void open_closed_standard_streams() {
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            refuse_to_start("descriptor " + std::to_string(fd) +
+                            " is closed and /dev/null cannot be opened there");
+}
 
 int run_program_once(int argc, const char* const* argv, const char* const* environment,
                      const int* standard) {

@@ -5,6 +5,11 @@
 
 #include <string>
 
+// Descriptors 0, 1 and 2 that are closed when the process starts are opened on /dev/null, as
+// careful Unix programs do: else the first file that the host opens would take the number, and
+// be served as a standard handle (a temp file read for the answers to a question).
+void open_closed_standard_streams();
+
 // Runs program_main once: the machine state reset (machine.h), with handles 0 to 2 on the
 // three descriptors `standard` gives (-1 leaves a handle free; the table owns them from then
 // on) or, when it is null, on the host's own standard streams; the arguments (the program's

@@ -78,8 +78,9 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
     const std::string& tail = run.command_tail;
     if (tail.size() > 126 || tail.find_first_of("\r\n") != std::string::npos)
         c.problem = "the command tail does not fit an MS-DOS command line";
-    if (s.input_from == input_kind::pipe || s.input_from == input_kind::terminal)
-        c.problem = "DOSBox gives a program no pipe and no terminal as standard input";
+    if (s.input_from == input_kind::pipe || s.input_from == input_kind::terminal ||
+        s.input_from == input_kind::closed)
+        c.problem = "DOSBox gives a program no pipe, no terminal and no closed standard input";
     const unsigned diskettes[] = {160, 180, 320, 360, 720, 1200, 1440, 2880};
     if (s.drives_as != drive_kind::folder && std::find(std::begin(diskettes), std::end(diskettes),
                                                        s.image_kilobytes) == std::end(diskettes))

@@ -43,6 +43,15 @@ fs::path drive_folder(const fs::path& scratch, char drive) {
     return scratch / std::string(1, drive);
 }
 
+fs::path drive_folder(const scenario& s, const fs::path& scratch, char drive) {
+    for (const auto& [letter, place] : s.folder_on)
+        if (letter == drive) {
+            auto [on, path] = split_drive(place, s.current_drive);
+            return drive_folder(scratch, on) / path;
+        }
+    return drive_folder(scratch, drive);
+}
+
 uint8_t host_attributes(const fs::path& p) {
     struct stat st;
     if (stat(p.c_str(), &st) != 0)
@@ -74,21 +83,28 @@ void set_host_attributes(const fs::path& p, uint8_t attributes) {
 
 void lay_out_drives(const scenario& s, const fs::path& scratch) {
     for (char drive : s.drives)
-        fs::create_directories(drive_folder(scratch, drive));
-    fs::create_directories(drive_folder(scratch, s.current_drive) / s.current_directory);
-    // Read-only and time stamps go on last, once every file below a folder is written.
+        fs::create_directories(drive_folder(s, scratch, drive));
+    fs::create_directories(drive_folder(s, scratch, s.current_drive) / s.current_directory);
+    // Read-only and time stamps go on last, once every file below a folder is written; a link
+    // has them from the file it leads to.
     for (const drive_file& f : s.before) {
         auto [drive, path] = split_drive(f.path, s.current_drive);
-        fs::path p = drive_folder(scratch, drive) / path;
+        fs::path p = drive_folder(s, scratch, drive) / path;
         fs::create_directories(p.parent_path());
-        if (f.folder)
+        if (f.hard_link)
+            fs::create_hard_link(drive_folder(s, scratch, drive) / f.link_to, p);
+        else if (!f.link_to.empty())
+            fs::create_symlink(f.link_to, p);
+        else if (f.folder)
             fs::create_directories(p);
         else
             write_bytes(p, f.bytes);
     }
     for (auto it = s.before.rbegin(); it != s.before.rend(); ++it) {
+        if (!it->link_to.empty())
+            continue;
         auto [drive, path] = split_drive(it->path, s.current_drive);
-        fs::path p = drive_folder(scratch, drive) / path;
+        fs::path p = drive_folder(s, scratch, drive) / path;
         time_t when = static_cast<time_t>(base_time() + it->modified);
         struct utimbuf times {
             when, when
@@ -103,11 +119,18 @@ void lay_out_drives(const scenario& s, const fs::path& scratch) {
 std::vector<drive_file> read_drives(const scenario& s, const fs::path& scratch) {
     std::vector<drive_file> files;
     for (char drive : s.drives) {
+        if (drive_folder(s, scratch, drive) != drive_folder(scratch, drive))
+            continue;
         fs::path root = drive_folder(scratch, drive);
         std::string prefix = drive == s.current_drive ? "" : std::string(1, drive) + ":";
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
             drive_file f;
             f.path = prefix + e.path().lexically_relative(root).generic_string();
+            if (e.is_symlink()) {
+                f.link_to = fs::read_symlink(e.path()).generic_string();
+                files.push_back(std::move(f));
+                continue;
+            }
             f.folder = e.is_directory();
             f.attributes = host_attributes(e.path());
             if (!f.folder)

@@ -17,6 +17,9 @@ int64_t base_time();
 // Makes one folder per drive letter under `scratch` ("A", "C", ...) and writes the files.
 void lay_out_drives(const scenario& s, const std::filesystem::path& scratch);
 std::filesystem::path drive_folder(const std::filesystem::path& scratch, char drive);
+// The host folder of the scenario's drive: its own, or one on another drive (folder_on).
+std::filesystem::path drive_folder(const scenario& s, const std::filesystem::path& scratch,
+                                   char drive);
 
 // Every file and folder on the scenario's drives, sorted by path, with its drive prefix when
 // it is not on the current drive. Modification times are not read back.

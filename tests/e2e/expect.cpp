@@ -37,6 +37,7 @@ std::string list_paths(const std::vector<drive_file>& files) {
 void expect_same_file(const drive_file& expected, const drive_file& got, bool attributes) {
     SCOPED_TRACE("file " + expected.path);
     EXPECT_EQ(expected.folder, got.folder);
+    EXPECT_EQ(expected.link_to, got.link_to) << "the target of a symbolic link";
     if (attributes) {
         char e[8], g[8];
         std::snprintf(e, sizeof e, "%02Xh", expected.attributes | (expected.folder ? 0x10 : 0));

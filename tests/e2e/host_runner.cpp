@@ -30,7 +30,7 @@ std::vector<std::string> program_environment(const scenario& s, const fs::path& 
     for (char drive : s.drives)
         env.push_back(
             std::string("MSDOS_DRIVE_") + drive + "=" +
-            (images.empty() ? drive_folder(scratch, drive).string() : images.at(drive)->path()));
+            (images.empty() ? drive_folder(s, scratch, drive).string() : images.at(drive)->path()));
     env.push_back(std::string("MSDOS_CURRENT_DRIVE=") + s.current_drive);
     env.push_back("MSDOS_VERSION=" + s.version);
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"})
@@ -61,7 +61,7 @@ std::vector<std::string> words_of(const char* text) {
 // the current drive's root.
 [[noreturn]] void exec_program(const scenario& s, const fs::path& scratch,
                                const scenario_images& images) {
-    fs::path cwd = images.empty() ? drive_folder(scratch, s.current_drive) / s.current_directory
+    fs::path cwd = images.empty() ? drive_folder(s, scratch, s.current_drive) / s.current_directory
                                   : scratch / "io";
     if (chdir(cwd.c_str()) != 0)
         _exit(126);
@@ -222,6 +222,8 @@ outcome run_on_host(const scenario& s, const fs::path& scratch) {
                 dup2(feed[0], 0);
                 close(feed[0]);
                 close(feed[1]);
+            } else if (s.input_from == input_kind::closed) {
+                close(0);
             } else {
                 redirect(0, s.input_from == input_kind::file ? input_file : "/dev/null", O_RDONLY);
             }

@@ -15,6 +15,8 @@
 
 namespace {
 
+const std::string links_are_host_folders = "links and shared folders are a host folder's";
+
 // Noon UTC of a day, as a file time relative to the base time: far from midnight in any
 // time zone, so the day is the same in the DOS stamp.
 int64_t noon_of(int year, unsigned month, unsigned day) {
@@ -319,6 +321,17 @@ std::vector<scenario> age_check_and_question() {
             .expected_output = salvage_question("NOTES.TXT") + salvage_question("A.TXT"),
             .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter),
                                file("A.TXT", old_text), file("zorf0000.002", memo)},
+        },
+        {
+            // The host opens a closed standard input on /dev/null at start, so the temp file
+            // is not served as handle 0 and read for the answer.
+            .name = "closed_standard_input_ends_at_once_and_acts_as_q",
+            .arguments = {"NOTES.TXT"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter)},
+            .input_from = input_kind::closed,
+            .expected_output = salvage_question("NOTES.TXT"),
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", letter)},
+            .in_dosbox = false,
         },
         {
             .name = "empty_input_acts_as_q",
@@ -1006,6 +1019,55 @@ std::vector<scenario> its_own_temp_file() {
                               "zora0000.000: name too long to tell from its temp file\r\n",
             .expected_files = {file("zora0000.000", letter)},
             .in_dosbox = false,
+        },
+        {
+            // The names differ, the file is one: the host refuses to empty a file that a
+            // handle holds (the temp file, open for reading), and salvage keeps both.
+            .name = "lost_file_through_a_symbolic_link_is_its_own_temp_file",
+            .arguments = {"T\\zora0000.002."},
+            .environment = {{"TMP", "C:\\TMP"}},
+            .before = {folder("TMP"), file("TMP/zora0000.002", letter), symbolic_link("T", "TMP")},
+            .expected_error = "T\\zora0000.002.: Permission denied\r\n",
+            .expected_files = {folder("TMP"), file("TMP/zora0000.002", letter),
+                               symbolic_link("T", "TMP")},
+            .in_dosbox = false,
+            .folder_only = links_are_host_folders,
+        },
+        {
+            .name = "lost_file_that_is_a_hard_link_of_its_temp_file_keeps_both",
+            .arguments = {"zora0000.002."},
+            .environment = {{"TMP", "C:\\TMP"}},
+            .before = {folder("TMP"), file("TMP/zora0000.002", letter),
+                       hard_link("zora0000.002", "TMP/zora0000.002")},
+            .expected_error = "zora0000.002.: Permission denied\r\n",
+            .expected_files = {folder("TMP"), file("TMP/zora0000.002", letter),
+                               file("zora0000.002", letter)},
+            .in_dosbox = false,
+            .folder_only = links_are_host_folders,
+        },
+        {
+            .name = "lost_file_on_a_second_drive_letter_of_the_folder_is_its_own_temp_file",
+            .arguments = {"TMP\\zora0000.002."},
+            .environment = {{"TMP", "D:\\TMP"}},
+            .drives = "CD",
+            .folder_on = {{'D', "C:"}},
+            .before = {folder("TMP"), file("TMP/zora0000.002", letter)},
+            .expected_error = "TMP\\zora0000.002.: Permission denied\r\n",
+            .expected_files = {folder("TMP"), file("TMP/zora0000.002", letter)},
+            .in_dosbox = false,
+            .folder_only = links_are_host_folders,
+        },
+        {
+            .name = "lost_file_on_a_drive_whose_folder_holds_another_is_its_own_temp_file",
+            .arguments = {"TMP\\zora0000.002."},
+            .environment = {{"TMP", "D:\\"}},
+            .drives = "CD",
+            .folder_on = {{'D', "C:TMP"}},
+            .before = {folder("TMP"), file("TMP/zora0000.002", letter)},
+            .expected_error = "TMP\\zora0000.002.: Permission denied\r\n",
+            .expected_files = {folder("TMP"), file("TMP/zora0000.002", letter)},
+            .in_dosbox = false,
+            .folder_only = links_are_host_folders,
         },
         {
             .name = "same_name_in_another_folder_than_the_temp_directory_is_recovered",

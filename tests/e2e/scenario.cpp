@@ -32,3 +32,16 @@ drive_file folder(const std::string& path) {
     f.attributes = 0x10;
     return f;
 }
+
+drive_file symbolic_link(const std::string& path, const std::string& target) {
+    drive_file f;
+    f.path = path;
+    f.link_to = target;
+    return f;
+}
+
+drive_file hard_link(const std::string& path, const std::string& of) {
+    drive_file f = symbolic_link(path, of);
+    f.hard_link = true;
+    return f;
+}

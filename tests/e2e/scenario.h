@@ -20,12 +20,18 @@ struct drive_file {
     // Modification time in seconds relative to the run's base time (an even number, so that
     // the 2-second DOS stamp keeps it).
     int64_t modified = 0;
+    // On a folder drive, a symbolic link whose target is this text, in place of a file (it
+    // reads back as a link, with a plain file's attributes); with `hard_link`, a second name
+    // of the file at this path of the same drive, which reads back as a file.
+    std::string link_to{};
+    bool hard_link = false;
 };
 
 enum class input_kind {
     file,        // standard input redirected from a file holding `input`
     pipe,        // `input` written into a pipe
     null_device, // /dev/null: a character device that has ended
+    closed,      // no standard input at all, as `<&-` leaves a program
     terminal,    // a pseudo-terminal, `input` typed on it; standard output goes there too
 };
 
@@ -47,6 +53,10 @@ struct scenario {
     std::vector<std::pair<std::string, std::string>> environment;
     std::string version = "5.00";
     std::string drives = "C"; // drive letters mapped to folders
+    // Drives of `drives` whose folder lies on another drive: {'D', "C:"} is C's own folder,
+    // {'D', "C:TMP"} the folder TMP on C. Their files are that drive's, laid out and read back
+    // there.
+    std::vector<std::pair<char, std::string>> folder_on;
     char current_drive = 'C';
     std::string current_directory; // below the current drive's root, '/' separated; "" root
     std::vector<drive_file> before;
@@ -91,3 +101,6 @@ drive_file file_with_attributes(const std::string& path, const std::string& byte
                                 uint8_t attributes);
 drive_file read_only_file(const std::string& path, const std::string& bytes);
 drive_file folder(const std::string& path);
+// On folder drives only: a symbolic link to `target`, and a second name of the file `of`.
+drive_file symbolic_link(const std::string& path, const std::string& target);
+drive_file hard_link(const std::string& path, const std::string& of);

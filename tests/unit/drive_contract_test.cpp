@@ -40,6 +40,7 @@ struct contract_case {
     // bytes an opening reads or the name find-first finds.
     uint8_t attributes = 0;
     const char* gives = "";
+    const char* held = nullptr; // a file that a handle holds while the call is made
 };
 
 void PrintTo(const contract_case& c, std::ostream* os) {
@@ -129,6 +130,14 @@ const contract_case contract_cases[] = {
     {"remove_device", operation::remove, "NUL", 0, dos_access_denied},
     {"remove_qualified_in_131_bytes", operation::remove, qualified_in_131.c_str(), 0,
      dos_path_not_found},
+    // MS-DOS's sharing rule, by the file whatever its name: a file that a handle holds is
+    // neither emptied nor deleted.
+    {"create_over_a_file_a_handle_holds", operation::create, "\\file.txt", 0, dos_access_denied, 0,
+     "", "FILE.TXT"},
+    {"remove_a_file_a_handle_holds", operation::remove, "DIR\\..\\FILE.TXT.", 0, dos_access_denied,
+     0, "", "FILE.TXT"},
+    {"open_a_file_a_handle_holds", operation::open, "\\FILE.TXT", open_mode::read_write, dos_ok, 0,
+     "file", "FILE.TXT"},
     {"attributes_of_a_file", operation::get_attributes, "\\FILE.TXT", 0, dos_ok, 0x20},
     {"attributes_of_read_only", operation::get_attributes, "\\RO.TXT", 0, dos_ok, 0x21},
     {"attributes_of_hidden_system", operation::get_attributes, "\\IO.SYS", 0, dos_ok, 0x27},
@@ -279,6 +288,8 @@ class drive_contract : public host_dos_test, public testing::WithParamInterface<
 TEST_P(drive_contract, gives_the_answer_of_ms_dos_and_changes_nothing) {
     const contract_case& c = std::get<contract_case>(GetParam());
     std::string before = drive_state();
+    if (c.held != nullptr)
+        open_or_fail(c.held, open_mode::read);
     answer got = ask(c);
     EXPECT_EQ(got.error, c.error);
     if (got.error == dos_ok && c.error == dos_ok) {

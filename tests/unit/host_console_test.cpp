@@ -178,6 +178,28 @@ TEST_F(console, an_endless_pipe_ends_at_64_mib) {
     EXPECT_EXIT(positioning_an_endless_pipe(), testing::ExitedWithCode(0), "");
 }
 
+// A copy that fills TMPDIR goes on in /tmp, with what it held so far.
+void positioning_a_pipe_past_a_full_tmpdir(const std::string& small_folder) {
+    alarm(30);
+    REQUIRE(setenv("TMPDIR", small_folder.c_str(), 1) == 0);
+    std::string data = pattern(300000);
+    pipe_into_standard_input(data);
+    REQUIRE(read_from_input(1000) == data.substr(0, 1000));
+    seek_input(299990);
+    REQUIRE(read_from_input(16) == data.substr(299990));
+    seek_input(5);
+    REQUIRE(read_from_input(100) == data.substr(5, 100));
+    _exit(0);
+}
+
+TEST_F(console, a_pipe_s_copy_that_fills_tmpdir_goes_on_in_tmp) {
+    scoped_mount small(make_folder("SMALL"), "tmpfs", "size=64k");
+    if (!small.mounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (the test needs root)";
+    EXPECT_EXIT(positioning_a_pipe_past_a_full_tmpdir(host("SMALL").string()),
+                testing::ExitedWithCode(0), "");
+}
+
 void keys_from_a_pipe() {
     alarm(10);
     pipe_into_standard_input("yz");

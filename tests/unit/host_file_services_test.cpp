@@ -191,6 +191,28 @@ TEST_F(file_services, create_truncates_and_a_new_read_only_file_stays_writable_t
     EXPECT_EQ(dos_create(dos_name("\\VOLUME"), attribute::volume).error, dos_access_denied);
 }
 
+// MS-DOS's sharing rule, by the host file and not by its name: while a handle holds FILE.TXT,
+// no name of it empties or deletes it, a second name of the host file (a hard link) or a
+// second drive letter on the folder. Once it is closed, they may.
+TEST_F(file_services, a_file_that_a_handle_holds_is_neither_emptied_nor_deleted_by_any_name) {
+    make_folder("C/DIR");
+    fs::create_hard_link(host("C/FILE.TXT"), host("C/DIR/LINKED.TXT"));
+    std::string problem;
+    ASSERT_TRUE(map_drive(settings(), 3, host("C").string(), problem)) << problem;
+    uint16_t held = open_or_fail("\\FILE.TXT", open_mode::read);
+    for (const char* name : {"\\DIR\\LINKED.TXT", "D:\\FILE.TXT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dos_create(dos_name(name), 0).error, dos_access_denied);
+        EXPECT_EQ(dos_remove(dos_name(name)).error, dos_access_denied);
+    }
+    EXPECT_EQ(host_bytes(host("C/FILE.TXT")), "file");
+    EXPECT_TRUE(fs::exists(host("C/DIR/LINKED.TXT")));
+    EXPECT_TRUE(dos_close(held).ok());
+    EXPECT_TRUE(dos_remove(dos_name("\\DIR\\LINKED.TXT")).ok());
+    EXPECT_TRUE(dos_close(create_or_fail("D:\\FILE.TXT")).ok());
+    EXPECT_EQ(host_bytes(host("C/FILE.TXT")), "");
+}
+
 // A full disk is no error: the write gives fewer bytes than asked, then none.
 TEST_F(file_services, a_full_disk_gives_short_writes) {
     scoped_mount small(make_folder("C/SMALL"), "tmpfs", "size=64k");

@@ -93,7 +93,7 @@ TEST_F(read_cache_test, reads_give_the_bytes_at_their_position_whatever_their_or
 }
 
 // What one handle has read of a file is not what another handle then finds once the file has
-// changed through a third: a write, a cut, the file created anew.
+// changed through a third: a write, a cut.
 TEST_F(read_cache_test, a_change_through_one_handle_is_seen_through_every_other) {
     const std::string bytes = numbered_bytes(8000);
     make_file("C/SHARED.BIN", bytes);
@@ -117,11 +117,11 @@ TEST_F(read_cache_test, a_change_through_one_handle_is_seen_through_every_other)
     EXPECT_TRUE(read_at(reader, 2048, 2048) == changed.substr(2048, 952));
     EXPECT_EQ(read_at(other, 3000, 10), "");
 
-    dos_result made = dos_create(dos_name("SHARED.BIN"), 0);
-    ASSERT_TRUE(made.ok()) << made.error;
-    EXPECT_EQ(read_at(reader, 0, 1024), "");
-    EXPECT_EQ(read_at(other, 2048, 1024), "");
-    for (uint16_t handle : {reader, other, writer, made.value})
+    // Created anew while handles hold it, it would be emptied under them: the sharing rule
+    // refuses that, and what they read stays.
+    EXPECT_EQ(dos_create(dos_name("SHARED.BIN"), 0).error, dos_access_denied);
+    EXPECT_TRUE(read_at(reader, 0, 1024) == changed.substr(0, 1024));
+    for (uint16_t handle : {reader, other, writer})
         EXPECT_TRUE(dos_close(handle).ok());
 }
 

@@ -31,10 +31,6 @@ bool is_regular_file(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool is_disk_full(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 } // namespace
 
 descriptor_file::~descriptor_file() {

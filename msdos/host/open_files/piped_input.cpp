@@ -29,15 +29,76 @@ piped_input::~piped_input() {
     drop_copy();
 }
 
-// The copy, made on first use in TMPDIR, or in /tmp when TMPDIR is not set or cannot hold it.
+// Until the first positioning the pipe is a stream: what it gives goes to the program, and
+// is kept while it is little enough to position back into.
+dos_error piped_input::read_unpositioned(char* bytes, size_t count, size_t& done) {
+    if (!read_fully(fd_, bytes, count, done) && done == 0)
+        return last_host_error();
+    if (!streaming_ && done <= piped_input_kept - kept_.size()) {
+        kept_.append(bytes, done);
+    } else {
+        streaming_ = true;
+        std::string().swap(kept_);
+    }
+    return dos_ok;
+}
+
+// The copy, made at the first positioning in TMPDIR, or in /tmp when TMPDIR is not set or the
+// copy cannot be made there; what was read before goes into it.
 dos_error piped_input::make_copy() {
     if (copy_ >= 0)
         return dos_ok;
     const char* folder = std::getenv("TMPDIR");
     copy_ = folder != nullptr && *folder != '\0' ? unnamed_temp_file_in(folder) : -1;
-    if (copy_ < 0)
+    if (copy_ < 0) {
         copy_ = unnamed_temp_file_in("/tmp");
-    return copy_ < 0 ? last_host_error() : dos_ok;
+        copy_in_tmp_ = true;
+    }
+    if (copy_ < 0)
+        return last_host_error();
+    if (dos_error e = keep(kept_.data(), kept_.size()); e != dos_ok) {
+        drop_copy();
+        return e;
+    }
+    std::string().swap(kept_);
+    return dos_ok;
+}
+
+// Adds bytes to the end of the copy, where the copy's position must be. When TMPDIR fills up,
+// the copy moves to /tmp and goes on there. Bytes that the copy lacks would put every later
+// position out of step, so a copy that cannot take them fails the call.
+dos_error piped_input::keep(const char* bytes, size_t count) {
+    size_t done = 0;
+    if (write_fully(copy_, bytes, count, done))
+        return dos_ok;
+    if (copy_in_tmp_ || !is_disk_full(errno) || move_copy_to_tmp() != dos_ok)
+        return dos_general_failure;
+    return write_fully(copy_, bytes + done, count - done) ? dos_ok : dos_general_failure;
+}
+
+dos_error piped_input::move_copy_to_tmp() {
+    int moved = unnamed_temp_file_in("/tmp");
+    if (moved < 0)
+        return last_host_error();
+    char chunk[65536];
+    off_t at = 0;
+    for (size_t got = 0;; at += static_cast<off_t>(got)) {
+        if (!pread_fully(copy_, chunk, sizeof chunk, at, got) || !write_fully(moved, chunk, got)) {
+            ::close(moved);
+            return dos_general_failure;
+        }
+        if (got == 0)
+            break;
+    }
+    off_t position = lseek(copy_, 0, SEEK_CUR);
+    if (position < 0 || lseek(moved, position, SEEK_SET) < 0) {
+        ::close(moved);
+        return dos_general_failure;
+    }
+    ::close(copy_);
+    copy_ = moved;
+    copy_in_tmp_ = true;
+    return dos_ok;
 }
 
 void piped_input::drop_copy() {
@@ -54,8 +115,7 @@ dos_error piped_input::pull(char* bytes, size_t count, size_t& done) {
     if (n < 0)
         return last_host_error();
     done = static_cast<size_t>(n);
-    // Bytes that the copy lacks would put every later position out of step.
-    return write_fully(copy_, bytes, done) ? dos_ok : dos_general_failure;
+    return keep(bytes, done);
 }
 
 // What the copy holds, and the program's position in it.
@@ -91,8 +151,8 @@ dos_error piped_input::pull_until(int64_t wanted) {
 
 dos_error piped_input::read(char* bytes, size_t count, size_t& done) {
     done = 0;
-    if (dos_error e = make_copy(); e != dos_ok)
-        return e;
+    if (copy_ < 0)
+        return read_unpositioned(bytes, count, done);
     while (done < count) {
         int64_t length = 0, position = 0;
         if (dos_error e = copy_extent(length, position); e != dos_ok)
@@ -117,6 +177,8 @@ dos_error piped_input::read(char* bytes, size_t count, size_t& done) {
 }
 
 dos_error piped_input::seek(int64_t offset, int whence, uint32_t& position) {
+    if (streaming_)
+        return dos_general_failure;
     if (dos_error e = make_copy(); e != dos_ok)
         return e;
     int64_t length = 0, here = 0;

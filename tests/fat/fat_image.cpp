@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,8 +124,31 @@ scratch_image::scratch_image(const image_kind& kind)
     }
 }
 
+namespace {
+
+// Sets or clears the immutable flag of a file, as chattr does; false when the file system or
+// the user may not.
+bool set_immutable(const std::string& path, bool immutable) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done && ((flags & FS_IMMUTABLE_FL) != 0) != immutable) {
+        flags ^= FS_IMMUTABLE_FL;
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
+} // namespace
+
+// In this process, not by the tools: the sweeps make and drop an image for every run.
 scratch_image::~scratch_image() {
-    run_tool("chattr -i " + shell_quoted(path_) + " >/dev/null; rm -rf " + shell_quoted(folder_));
+    set_immutable(path_, false);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string scratch_image::mtools_image() const {
@@ -276,7 +302,7 @@ void scratch_image::patch(uint64_t offset, const std::string& bytes) const {
 
 bool forbid_writing(const std::string& path) {
     if (geteuid() == 0)
-        run_tool("chattr +i " + shell_quoted(path));
+        set_immutable(path, true);
     else
         chmod(path.c_str(), 0444);
     int fd = open(path.c_str(), O_RDWR);

@@ -48,8 +48,10 @@ struct host_settings {
 // Reads the MSDOS_* settings; on a bad one, fills `problem` and gives false.
 bool load_settings(host_settings& settings, std::string& problem);
 // Maps the drive `letter` (0 for A) to the host folder or disk image file at `path`, as the
-// setting MSDOS_DRIVE_x does; on failure, fills `problem` with the line naming that setting.
-bool map_drive(host_settings& settings, int letter, const std::string& path, std::string& problem);
+// setting MSDOS_DRIVE_x does (write-protected as MSDOS_READ_ONLY makes it); on failure, fills
+// `problem` with the line naming that setting.
+bool map_drive(host_settings& settings, int letter, const std::string& path, std::string& problem,
+               bool write_protected = false);
 host_settings& settings();
 
 // Serves one request.

@@ -85,8 +85,26 @@ std::string directory_below(const std::string& root, const std::string& folder) 
     return below;
 }
 
+// MSDOS_READ_ONLY: the letters of the drives that are write-protected ("A", "AC").
+bool load_write_protection(bool (&write_protected)[26], std::string& problem) {
+    const char* letters = std::getenv("MSDOS_READ_ONLY");
+    for (const char* c = letters; c != nullptr && *c != '\0'; ++c) {
+        int drive = 0;
+        if (!parse_letter_value(std::string(1, *c), drive)) {
+            problem = std::string("MSDOS_READ_ONLY=") + letters +
+                      " is not a list of drive letters (such as A or AC)";
+            return false;
+        }
+        write_protected[drive] = true;
+    }
+    return true;
+}
+
 // Every MSDOS_DRIVE_x setting; without one, drive C is the working folder.
 bool load_drives(host_settings& s, std::string& problem) {
+    bool write_protected[26] = {};
+    if (!load_write_protection(write_protected, problem))
+        return false;
     static const char drive_prefix[] = "MSDOS_DRIVE_";
     bool any_drive = false;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -101,11 +119,21 @@ bool load_drives(host_settings& s, std::string& problem) {
             problem = name + " names no drive letter (A to Z)";
             return false;
         }
-        if (!map_drive(s, drive, value, problem))
+        if (!map_drive(s, drive, value, problem, write_protected[drive]))
             return false;
         any_drive = true;
     }
-    return any_drive || map_drive(s, 2, ".", problem);
+    if (!any_drive && !map_drive(s, 2, ".", problem, write_protected[2]))
+        return false;
+    for (int drive = 0; drive < 26; ++drive) {
+        if (write_protected[drive] && s.drives[drive] == nullptr) {
+            char letter = static_cast<char>('A' + drive);
+            problem = std::string("MSDOS_READ_ONLY names drive ") + letter +
+                      ":, which is not mapped (MSDOS_DRIVE_" + letter + ")";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool load_current_drive(host_settings& s, std::string& problem) {
@@ -147,15 +175,18 @@ void load_current_directory(host_settings& s) {
 
 } // namespace
 
-bool map_drive(host_settings& s, int letter, const std::string& path, std::string& problem) {
+bool map_drive(host_settings& s, int letter, const std::string& path, std::string& problem,
+               bool write_protected) {
     std::string setting =
         std::string("MSDOS_DRIVE_") + static_cast<char>('A' + letter) + "=" + path;
     std::string reason;
     if (is_regular_file(path)) {
         // Mounted now, so that a bad or locked image stops the run before it starts.
-        s.drives[letter] = mount_image_drive(path, reason);
+        s.drives[letter] = mount_image_drive(path, write_protected, reason);
     } else if (is_folder(path)) {
         s.drives[letter] = mount_folder_drive(real_path(path), reason);
+        if (write_protected && s.drives[letter] != nullptr)
+            s.drives[letter] = write_protected_drive(std::move(s.drives[letter]));
     } else {
         problem = setting + " is not a folder or a disk image file";
         return false;

@@ -22,9 +22,10 @@ std::string random_bytes(size_t count, unsigned seed) {
     return bytes;
 }
 
-std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason) {
+std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason,
+                                         fat::disk_access access) {
     return fat::volume::mount(
-        path, [] { return test_stamp; }, reason);
+        path, access, [] { return test_stamp; }, reason);
 }
 
 void write_all(fat::file& file, const std::string& bytes) {

@@ -3,6 +3,8 @@
 // write-protected disk.
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fat_fixture.h"
@@ -105,40 +107,63 @@ TEST(fat_mount, a_mounted_image_is_locked_against_a_second_run) {
     EXPECT_NE(mount_image(image.path(), reason), nullptr) << reason;
 }
 
-TEST(fat_mount, an_image_that_may_not_be_written_is_write_protected) {
-    scratch_image image(diskette_360K);
-    image.put("::/README.TXT", "read me");
-    if (!forbid_writing(image.path()))
-        GTEST_SKIP() << "cannot make a file that this user may not write";
-    std::string before = read_bytes(image.path());
-    std::string reason;
-    auto volume = mount_image(image.path(), reason);
-    ASSERT_NE(volume, nullptr) << reason;
-    EXPECT_TRUE(volume->read_only());
-    // Readers share the image.
-    EXPECT_NE(mount_image(image.path(), reason), nullptr) << reason;
+struct protection_case {
+    const char* name;
+    // Makes the image write-protected; false when this user cannot.
+    std::function<bool(const std::string& path)> protect;
+    fat::disk_access access;
+};
 
-    fat::dos_path readme = dos_path_of("README.TXT");
-    std::unique_ptr<fat::file> file;
-    ASSERT_EQ(volume->open(readme, 0, file), dos_ok);
-    EXPECT_EQ(read_all(*file), "read me");
-    size_t done = 1;
-    EXPECT_EQ(file->write(reinterpret_cast<const uint8_t*>("x"), 1, done), dos_access_denied);
-    EXPECT_EQ(done, 0u);
-    EXPECT_EQ(file->set_stamp(test_stamp), dos_access_denied);
-    EXPECT_EQ(file->close(), dos_ok);
-    fat::search state;
-    found_file found;
-    EXPECT_EQ(volume->find_first(dos_path_of("*.*"), 0, state, found), dos_ok);
+const protection_case protections[] = {
+    {"the_host_refuses_writing", forbid_writing, fat::disk_access::as_allowed},
+    // Root may open such a file for writing, but a write-protected disk it is for every user.
+    {"no_write_permission_bit",
+     [](const std::string& path) { return chmod(path.c_str(), 0444) == 0; },
+     fat::disk_access::as_allowed},
+    {"write_protected_by_the_setting", [](const std::string&) { return true; },
+     fat::disk_access::write_protected},
+};
 
-    std::unique_ptr<fat::file> refused;
-    EXPECT_EQ(volume->open(readme, 2, refused), dos_access_denied);
-    EXPECT_EQ(volume->create(readme, 0, refused), dos_access_denied);
-    EXPECT_EQ(volume->create(dos_path_of("NEW.TXT"), 0, refused), dos_access_denied);
-    EXPECT_EQ(volume->remove(readme), dos_access_denied);
-    EXPECT_EQ(volume->set_attributes(readme, 0x01), dos_access_denied);
-    volume.reset();
-    EXPECT_TRUE(read_bytes(image.path()) == before);
+TEST(fat_mount, a_write_protected_image_is_read_and_never_written) {
+    for (const protection_case& c : protections) {
+        scratch_image image(diskette_360K);
+        image.put("::/README.TXT", "read me");
+        if (!c.protect(image.path())) {
+            std::cout << c.name << ": this user cannot make a file it may not write\n";
+            continue;
+        }
+        std::string before = read_bytes(image.path());
+        std::string reason;
+        auto volume = mount_image(image.path(), reason, c.access);
+        ASSERT_NE(volume, nullptr) << c.name << ": " << reason;
+        EXPECT_TRUE(volume->read_only()) << c.name;
+        // Readers share the image.
+        EXPECT_NE(mount_image(image.path(), reason, c.access), nullptr) << c.name << ": " << reason;
+
+        fat::dos_path readme = dos_path_of("README.TXT");
+        std::unique_ptr<fat::file> file;
+        ASSERT_EQ(volume->open(readme, 0, file), dos_ok) << c.name;
+        EXPECT_EQ(read_all(*file), "read me") << c.name;
+        size_t done = 1;
+        EXPECT_EQ(file->write(reinterpret_cast<const uint8_t*>("x"), 1, done), dos_access_denied)
+            << c.name;
+        EXPECT_EQ(done, 0u) << c.name;
+        EXPECT_EQ(file->set_stamp(test_stamp), dos_access_denied) << c.name;
+        EXPECT_EQ(file->close(), dos_ok) << c.name;
+        fat::search state;
+        found_file found;
+        EXPECT_EQ(volume->find_first(dos_path_of("*.*"), 0, state, found), dos_ok) << c.name;
+
+        std::unique_ptr<fat::file> refused;
+        EXPECT_EQ(volume->open(readme, 2, refused), dos_access_denied) << c.name;
+        EXPECT_EQ(volume->create(readme, 0, refused), dos_access_denied) << c.name;
+        EXPECT_EQ(volume->create(dos_path_of("NEW.TXT"), 0, refused), dos_access_denied) << c.name;
+        EXPECT_EQ(volume->remove(readme), dos_access_denied) << c.name;
+        EXPECT_EQ(volume->set_attributes(readme, 0x01), dos_access_denied) << c.name;
+        file.reset();
+        volume.reset();
+        EXPECT_TRUE(read_bytes(image.path()) == before) << c.name;
+    }
 }
 
 } // namespace

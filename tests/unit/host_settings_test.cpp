@@ -105,6 +105,10 @@ const bad_setting bad_settings[] = {
     {"version_major_too_big", "MSDOS_VERSION", "256.0", "MSDOS_VERSION=256.0 is not a version"},
     {"version_with_three_parts", "MSDOS_VERSION", "3.1.2", "MSDOS_VERSION=3.1.2 is not a version"},
     {"version_signed", "MSDOS_VERSION", "-3.10", "MSDOS_VERSION=-3.10 is not a version"},
+    {"read_only_not_letters", "MSDOS_READ_ONLY", "A,C",
+     "MSDOS_READ_ONLY=A,C is not a list of drive letters (such as A or AC)"},
+    {"read_only_unmapped", "MSDOS_READ_ONLY", "AD",
+     "MSDOS_READ_ONLY names drive D:, which is not mapped (MSDOS_DRIVE_D)"},
 };
 
 class refused_setting : public host_settings_test,
@@ -272,6 +276,18 @@ TEST_F(image_settings_test, a_disk_image_is_mounted_as_its_drive) {
     s = host_settings{};
     run = run_probe();
     EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "5.00 A:\r\n");
+}
+
+// A write-protected image is only read: other runs that only read it may share it.
+TEST_F(image_settings_test, a_write_protected_image_is_shared_with_runs_that_only_read) {
+    set("MSDOS_READ_ONLY", "ac");
+    host_settings s{};
+    std::string problem;
+    ASSERT_TRUE(load_settings(s, problem)) << problem;
+    set("MSDOS_CURRENT_DRIVE", "A");
+    run_result run = run_probe();
+    EXPECT_EQ(run.status, 3) << run.error;
     EXPECT_EQ(run.output, "5.00 A:\r\n");
 }
 

@@ -59,5 +59,12 @@ dos_error name_with_wildcard(drive& on, const parsed_name& name, dos_error nothi
 std::shared_ptr<drive> mount_folder_drive(const std::string& root, std::string& reason);
 
 // The disk image at `path` as a drive: its volume mounted, checked and locked for as long as
-// the drive lives. On failure gives nullptr and a one-line `reason`, the file untouched.
-std::shared_ptr<drive> mount_image_drive(const std::string& path, std::string& reason);
+// the drive lives; write-protected when asked, or when the host does not let it be written.
+// On failure gives nullptr and a one-line `reason`, the file untouched.
+std::shared_ptr<drive> mount_image_drive(const std::string& path, bool write_protected,
+                                         std::string& reason);
+
+// `inner` write-protected: every call that would change the drive (opening a file for
+// writing, creating, deleting, setting attributes) fails with 5, as on an image the host may
+// not write.
+std::shared_ptr<drive> write_protected_drive(std::shared_ptr<drive> inner);

@@ -77,8 +77,11 @@ dos_file_time now() {
 
 } // namespace
 
-std::shared_ptr<drive> mount_image_drive(const std::string& path, std::string& reason) {
-    std::unique_ptr<fat::volume> volume = fat::volume::mount(path, now, reason);
+std::shared_ptr<drive> mount_image_drive(const std::string& path, bool write_protected,
+                                         std::string& reason) {
+    fat::disk_access access =
+        write_protected ? fat::disk_access::write_protected : fat::disk_access::as_allowed;
+    std::unique_ptr<fat::volume> volume = fat::volume::mount(path, access, now, reason);
     if (volume == nullptr)
         return nullptr;
     return std::make_shared<image_drive>(std::move(volume));

@@ -4,8 +4,9 @@
 
 namespace fat {
 
-std::unique_ptr<sector_device> open_disk(const std::string& path, std::string& reason) {
-    return image_file::open(path, reason);
+std::unique_ptr<sector_device> open_disk(const std::string& path, disk_access access,
+                                         std::string& reason) {
+    return image_file::open(path, access == disk_access::write_protected, reason);
 }
 
 } // namespace fat

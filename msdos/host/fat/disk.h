@@ -9,8 +9,12 @@
 
 namespace fat {
 
+// A disk is written where the host lets it be, unless it is write-protected by a setting.
+enum class disk_access { as_allowed, write_protected };
+
 // The disk that the file at `path` holds, opened and locked; on failure nullptr and a one-line
 // `reason`, the file untouched.
-std::unique_ptr<sector_device> open_disk(const std::string& path, std::string& reason);
+std::unique_ptr<sector_device> open_disk(const std::string& path, disk_access access,
+                                         std::string& reason);
 
 } // namespace fat

@@ -12,10 +12,11 @@
 
 namespace fat {
 
-std::unique_ptr<image_file> image_file::open(const std::string& path, std::string& reason) {
-    bool read_only = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+std::unique_ptr<image_file> image_file::open(const std::string& path, bool write_protected,
+                                             std::string& reason) {
+    bool read_only = write_protected;
+    int fd = read_only ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (read_only || errno == EACCES || errno == EROFS || errno == EPERM)) {
         read_only = true;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
@@ -29,6 +30,9 @@ std::unique_ptr<image_file> image_file::open(const std::string& path, std::strin
         ::close(fd);
         return nullptr;
     }
+    // Only root opens such a file for writing; the descriptor stays, never written through.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        read_only = true;
     // A reader shares the image with other readers; a writer has it alone. Both with flock and
     // with an OFD lock of the whole file (the kind QEMU takes, on single bytes), so that programs
     // that use either kind see the image held.

@@ -1,9 +1,10 @@
 // A raw disk image file as a sector device: its sectors of 512 bytes one after another, as a
-// disk holds them (a partial sector at the end is not one). Opened for writing when the host
-// allows it, else read-only (a write-protected disk), and locked for as long as it is open so
-// that two runs never change one image at the same time; a program that takes no lock (mtools)
-// may still write it meanwhile, and the volume notices. It is written in place and never
-// changes size.
+// disk holds them (a partial sector at the end is not one). A write-protected disk when asked
+// to be, when the host does not let it be written, or when the file has no write permission
+// bit at all (which root could override, but a write-protected disk it is for every user);
+// else opened for writing. Locked for as long as it is open so that two runs never change one
+// image at the same time; a program that takes no lock (mtools) may still write it meanwhile,
+// and the volume notices. It is written in place and never changes size.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ class image_file final : public sector_device {
 
     // Opens and locks the regular file at `path`; on failure gives nullptr and a one-line
     // `reason`.
-    static std::unique_ptr<image_file> open(const std::string& path, std::string& reason);
+    static std::unique_ptr<image_file> open(const std::string& path, bool write_protected,
+                                            std::string& reason);
     ~image_file() override;
     image_file(const image_file&) = delete;
     image_file& operator=(const image_file&) = delete;

@@ -131,10 +131,10 @@ bool attributes_match(uint8_t wanted, uint8_t has) {
 
 } // namespace
 
-std::unique_ptr<volume> volume::mount(const std::string& path, std::function<dos_file_time()> clock,
-                                      std::string& reason) {
+std::unique_ptr<volume> volume::mount(const std::string& path, disk_access access,
+                                      std::function<dos_file_time()> clock, std::string& reason) {
     auto v = std::make_shared<volume_state>();
-    v->disk = open_disk(path, reason);
+    v->disk = open_disk(path, access, reason);
     if (v->disk == nullptr)
         return nullptr;
     layout_match match = find_volume(*v->disk);

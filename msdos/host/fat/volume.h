@@ -14,6 +14,7 @@
 
 #include "dos_calls.h"
 #include "dos_error.h"
+#include "fat/disk.h"
 #include "fat/fat_file.h"
 #include "host/found_file.h"
 
@@ -37,7 +38,7 @@ class volume {
     // Opens and locks the image at `path` and checks its parameters. On failure gives nullptr
     // and a one-line `reason`, the file untouched. `clock` gives the local date and time that
     // written files are stamped with.
-    static std::unique_ptr<volume> mount(const std::string& path,
+    static std::unique_ptr<volume> mount(const std::string& path, disk_access access,
                                          std::function<dos_file_time()> clock, std::string& reason);
     ~volume();
 

@@ -112,6 +112,16 @@ std::string upper_case(std::string text) {
     return text;
 }
 
+bool dos_can_hold(const std::string& component) {
+    if (component.find_first_not_of('.') == std::string::npos || component.back() == '.' ||
+        has_forbidden_character(component) || has_wildcard(component.c_str()) ||
+        component.find('\\') != std::string::npos)
+        return false;
+    std::string kept = component;
+    drop_trailing_spaces(kept);
+    return kept == component;
+}
+
 dos_error parse_name(const char* dos_name, parsed_name& name) {
     name = parsed_name{};
     std::string rest = dos_name;

@@ -27,6 +27,11 @@ struct parsed_name {
 // A name in upper case, as MS-DOS makes it: only the ASCII letters change.
 std::string upper_case(std::string text);
 
+// Whether MS-DOS can hold the name of a host folder, as a component of the current directory:
+// the rules below would neither refuse it nor change it. Not only points, no control or
+// forbidden character, no wildcard, no backslash, no point or space at its end.
+bool dos_can_hold(const std::string& component);
+
 // Takes a name apart as MS-DOS does: an optional drive letter and colon, backslash or slash
 // between components, relative to the drive's current directory unless it starts with a
 // separator, "." and ".." applied, trailing dots and spaces dropped ("README." has no

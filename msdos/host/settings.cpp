@@ -1,6 +1,8 @@
 // The host's MS-DOS settings: which host folder or disk image is which drive, the current
 // drive and the version that function 30h reports. All of them come from MSDOS_* environment
 // variables.
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +24,6 @@ std::string real_path(const std::string& path) {
     if (realpath(path.c_str(), resolved) == nullptr)
         return path;
     return resolved;
-}
-
-bool is_regular_file(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool parse_number(const std::string& text, int max_digits, int& value) {
@@ -71,18 +68,43 @@ bool parse_letter_value(std::string text, int& drive) {
     return parse_letter(text, drive);
 }
 
+// A host name on one line: control characters as \xNN.
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        const char digits[] = "0123456789ABCDEF";
+        shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 0x0F];
+    }
+    return shown;
+}
+
 // The DOS form of `folder` below `root` ("\DOCS\OLD"), or "\" when it does not lie below.
-std::string directory_below(const std::string& root, const std::string& folder) {
-    if (folder == root)
-        return "\\";
+// False, with the problem, where a folder on the way has a name that MS-DOS cannot hold: as
+// the current directory, it would name another folder or none.
+bool directory_below(const std::string& root, const std::string& folder, std::string& directory,
+                     std::string& problem) {
+    directory = "\\";
     std::string prefix = root == "/" ? root : root + "/";
-    if (folder.compare(0, prefix.size(), prefix) != 0)
-        return "\\";
-    std::string below = "\\" + folder.substr(prefix.size());
-    for (char& c : below)
-        if (c == '/')
-            c = '\\';
-    return below;
+    if (folder == root || folder.compare(0, prefix.size(), prefix) != 0)
+        return true;
+    std::string below = folder.substr(prefix.size());
+    for (size_t at = 0; at < below.size();) {
+        size_t end = std::min(below.find('/', at), below.size());
+        std::string component = below.substr(at, end - at);
+        if (!dos_can_hold(component)) {
+            problem = "the working folder " + printable(folder) +
+                      " has a name that MS-DOS cannot hold: \"" + printable(component) + "\"";
+            return false;
+        }
+        directory += component + (end < below.size() ? "\\" : "");
+        at = end + 1;
+    }
+    return true;
 }
 
 // MSDOS_READ_ONLY: the letters of the drives that are write-protected ("A", "AC").
@@ -168,9 +190,10 @@ bool load_version(host_settings& s, std::string& problem) {
 }
 
 // The working folder as the current drive's current directory; it cannot lie inside an image.
-void load_current_directory(host_settings& s) {
+bool load_current_directory(host_settings& s, std::string& problem) {
     const std::string& path = s.drive_path[s.current_drive];
-    s.current_directory = is_folder(path) ? directory_below(path, real_path(".")) : "\\";
+    s.current_directory = "\\";
+    return !is_folder(path) || directory_below(path, real_path("."), s.current_directory, problem);
 }
 
 } // namespace
@@ -179,11 +202,30 @@ bool map_drive(host_settings& s, int letter, const std::string& path, std::strin
                bool write_protected) {
     std::string setting =
         std::string("MSDOS_DRIVE_") + static_cast<char>('A' + letter) + "=" + path;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        problem = setting + (errno == ENOENT || errno == ENOTDIR
+                                 ? " does not exist"
+                                 : std::string(": ") + std::strerror(errno));
+        return false;
+    }
     std::string reason;
-    if (is_regular_file(path)) {
+    if (S_ISREG(st.st_mode)) {
+        // One image on two letters would be two file systems that know nothing of each other.
+        for (int other = 0; other < 26; ++other) {
+            struct stat mapped;
+            if (other != letter && !s.drive_path[other].empty() &&
+                stat(s.drive_path[other].c_str(), &mapped) == 0 && S_ISREG(mapped.st_mode) &&
+                mapped.st_dev == st.st_dev && mapped.st_ino == st.st_ino) {
+                problem = setting + ": the image is mapped as drives " +
+                          static_cast<char>('A' + std::min(letter, other)) + " and " +
+                          static_cast<char>('A' + std::max(letter, other));
+                return false;
+            }
+        }
         // Mounted now, so that a bad or locked image stops the run before it starts.
         s.drives[letter] = mount_image_drive(path, write_protected, reason);
-    } else if (is_folder(path)) {
+    } else if (S_ISDIR(st.st_mode)) {
         s.drives[letter] = mount_folder_drive(real_path(path), reason);
         if (write_protected && s.drives[letter] != nullptr)
             s.drives[letter] = write_protected_drive(std::move(s.drives[letter]));
@@ -203,9 +245,9 @@ bool load_settings(host_settings& loaded, std::string& problem) {
     // Built afresh, and handed over only whole: nothing of an earlier load or of a refused one
     // stays behind.
     host_settings s{};
-    if (!load_drives(s, problem) || !load_current_drive(s, problem) || !load_version(s, problem))
+    if (!load_drives(s, problem) || !load_current_drive(s, problem) || !load_version(s, problem) ||
+        !load_current_directory(s, problem))
         return false;
-    load_current_directory(s);
     loaded = s;
     return true;
 }

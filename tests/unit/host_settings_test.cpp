@@ -89,12 +89,12 @@ const bad_setting bad_settings[] = {
     {"letter_in_lower_case", "MSDOS_DRIVE_c", "$S/C", "MSDOS_DRIVE_c names no drive letter"},
     {"two_letters", "MSDOS_DRIVE_CD", "$S/C", "MSDOS_DRIVE_CD names no drive letter"},
     {"no_letter", "MSDOS_DRIVE_", "$S/C", "MSDOS_DRIVE_ names no drive letter"},
-    {"missing_folder", "MSDOS_DRIVE_C", "$S/missing", "MSDOS_DRIVE_C=$S/missing is not a folder"},
+    {"missing_folder", "MSDOS_DRIVE_C", "$S/missing", "MSDOS_DRIVE_C=$S/missing does not exist"},
     {"device_for_folder", "MSDOS_DRIVE_C", "/dev/null",
      "MSDOS_DRIVE_C=/dev/null is not a folder or a disk image file"},
     {"empty_file_for_image", "MSDOS_DRIVE_C", "$S/plain.txt",
      "MSDOS_DRIVE_C=$S/plain.txt: the file is too small to be a disk image"},
-    {"empty_folder", "MSDOS_DRIVE_C", "", "MSDOS_DRIVE_C= is not a folder"},
+    {"empty_folder", "MSDOS_DRIVE_C", "", "MSDOS_DRIVE_C= does not exist"},
     {"current_drive_not_a_letter", "MSDOS_CURRENT_DRIVE", "C:", "MSDOS_CURRENT_DRIVE=C: is not"},
     {"current_drive_unmapped", "MSDOS_CURRENT_DRIVE", "D", "the current drive D: is not mapped"},
     {"version_without_minor", "MSDOS_VERSION", "5", "MSDOS_VERSION=5 is not a version"},
@@ -248,6 +248,34 @@ TEST_F(host_settings_test, a_fault_aimed_at_no_call_stops_the_program_with_one_l
                          "FF@NAME#K or FFSS@NAME#K\n");
 }
 
+// A working folder below the current drive's root is its current directory only where MS-DOS
+// can hold every name on the way: else the start is refused, naming the folder, before a
+// program could take the drive's root for it.
+TEST_F(host_settings_test, a_working_folder_that_ms_dos_cannot_hold_stops_the_start) {
+    set("MSDOS_DRIVE_C", "$S/C");
+    for (const char* name : {"...", "con\x01trol", "back\\slash", "semi;colon", "dot.", "star*"}) {
+        fs::path folder = scratch_ / "C/DOCS" / name;
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        host_settings s{};
+        std::string problem;
+        EXPECT_FALSE(load_settings(s, problem)) << name;
+        EXPECT_EQ(problem.find("the working folder " + scratch_.string() + "/C/DOCS/"), 0u)
+            << problem;
+        EXPECT_NE(problem.find("has a name that MS-DOS cannot hold"), std::string::npos) << problem;
+        EXPECT_EQ(problem.find_first_of("\n\x01"), std::string::npos) << problem;
+        run_result run = run_probe();
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.error, "msdos: " + problem + "\n");
+    }
+    fs::create_directories(scratch_ / "C/DOCS/Mixed Case");
+    fs::current_path(scratch_ / "C/DOCS/Mixed Case");
+    host_settings s{};
+    std::string problem;
+    ASSERT_TRUE(load_settings(s, problem)) << problem;
+    EXPECT_EQ(s.current_directory, "\\DOCS\\Mixed Case");
+}
+
 // Disk images as drives, mounted as the settings are read.
 class image_settings_test : public host_settings_test {
   protected:
@@ -289,6 +317,18 @@ TEST_F(image_settings_test, a_write_protected_image_is_shared_with_runs_that_onl
     run_result run = run_probe();
     EXPECT_EQ(run.status, 3) << run.error;
     EXPECT_EQ(run.output, "5.00 A:\r\n");
+}
+
+TEST_F(image_settings_test, one_image_on_two_letters_is_refused_as_such) {
+    set("MSDOS_DRIVE_B", image->path());
+    host_settings s{};
+    std::string problem;
+    EXPECT_FALSE(load_settings(s, problem));
+    EXPECT_NE(problem.find(": the image is mapped as drives A and B"), std::string::npos)
+        << problem;
+    run_result run = run_probe();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error, "msdos: " + problem + "\n");
 }
 
 TEST_F(image_settings_test, a_bad_image_stops_the_start_with_its_reason_and_is_left_untouched) {

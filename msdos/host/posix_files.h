@@ -8,6 +8,9 @@
 // Whether `path` is a folder, or a symbolic link to one.
 bool is_folder(const std::string& path);
 
+// Whether the folder open as `folder` holds an entry `name`, whatever it is (a link too).
+bool has_entry(int folder, const std::string& name);
+
 // A host descriptor, closed when the object goes.
 class unique_fd {
   public:

@@ -110,20 +110,11 @@ class exchanger {
 // Runs `program` with drive C at `drive`, its working folder, and the output thrown away.
 void run_program(const std::string& program, const std::vector<std::string>& arguments,
                  const fs::path& drive, const std::vector<std::string>& settings) {
-    pid_t child = fork();
-    if (child == 0) {
-        int null = open("/dev/null", O_RDWR);
-        if (null < 0 || chdir(drive.c_str()) != 0)
-            _exit(126);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<std::string> env = settings;
-        env.push_back("MSDOS_DRIVE_C=" + drive.string());
-        std::vector<std::string> words{program};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        exec_words(host_program(program), words, env);
-    }
+    std::vector<std::string> env = settings;
+    env.push_back("MSDOS_DRIVE_C=" + drive.string());
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    pid_t child = start_quietly(drive, host_program(program), words, env);
     int status = 0;
     ASSERT_TRUE(wait_within(child, 30, status)) << program << " did not end";
 }

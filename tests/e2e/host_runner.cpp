@@ -162,6 +162,22 @@ void exec_words(const std::string& path, const std::vector<std::string>& words,
     _exit(127);
 }
 
+pid_t start_quietly(const fs::path& folder, const std::string& path,
+                    const std::vector<std::string>& words,
+                    const std::vector<std::string>& environment) {
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(folder.c_str()) != 0)
+            _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        exec_words(path, words, environment);
+    }
+    return child;
+}
+
 bool wait_within(pid_t child, int seconds, int& status) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (waitpid(child, &status, WNOHANG) == 0) {

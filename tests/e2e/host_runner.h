@@ -17,6 +17,12 @@ bool wait_within(pid_t child, int seconds, int& status);
 [[noreturn]] void exec_words(const std::string& path, const std::vector<std::string>& words,
                              const std::vector<std::string>& environment);
 
+// Starts the program at `path` in `folder`, its standard streams on /dev/null, as exec_words
+// runs it; gives the child.
+pid_t start_quietly(const std::filesystem::path& folder, const std::string& path,
+                    const std::vector<std::string>& words,
+                    const std::vector<std::string>& environment);
+
 // The built program of that name ("salvage", "bootmender").
 std::string host_program(const std::string& program);
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "host/drives/drive.h"
+#include "host/drives/folder_listings.h"
 #include "host/posix_files.h"
 
 struct host_name {
@@ -32,10 +33,9 @@ class folder_drive final : public drive {
     // cannot be opened.
     static std::unique_ptr<folder_drive> mount(const std::string& root, std::string& reason);
 
-    // Looks the components up, an exact match preferred, else the first entry in byte order
-    // that matches without regard to case. Gives 3 for a missing or non-directory intermediate
-    // component, 5 for a symbolic link that leads outside the drive's root or nowhere. A
-    // missing last component is no error here: `exists` tells.
+    // Looks the components up without regard to case (find_entry). Gives 3 for a missing or
+    // non-directory intermediate component, 5 for a symbolic link that leads outside the drive's
+    // root or nowhere. A missing last component is no error here: `exists` tells.
     dos_error look_up(const parsed_name& name, host_name& found) const;
 
     dos_error check_parent(const parsed_name& name) override;
@@ -52,6 +52,10 @@ class folder_drive final : public drive {
     folder_drive(unique_fd root, std::string path)
         : root_(std::move(root)), path_(std::move(path)) {}
 
+    // The host's spelling of `component` in `folder`: the name as given, in upper case or in
+    // lower case where one of them is there, else the first entry in byte order that matches
+    // without regard to case; empty when none does.
+    std::string find_entry(int folder, const std::string& component) const;
     // `relative` opened beneath the root (folder_walk.h).
     int open_beneath(const std::string& relative, int flags) const;
     // The existing file or directory that `name` gives.
@@ -65,4 +69,5 @@ class folder_drive final : public drive {
 
     unique_fd root_;
     std::string path_;
+    mutable folder_listings listings_;
 };

@@ -2,10 +2,8 @@
 // folder on the way and the entry itself are opened beneath the root (folder_walk.h), so a
 // component swapped for a link out of the drive meanwhile is refused where it is met, never
 // followed.
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,37 +13,15 @@
 
 namespace {
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
 std::string join(const std::string& folder, const std::string& entry) {
     return folder.empty() ? entry : folder + "/" + entry;
 }
 
-// The host's spelling of `component` in `folder`: the exact name when it is there, else the
-// first entry in byte order that matches without regard to case; empty when none does.
-std::string find_entry(int folder, const std::string& component) {
-    struct stat st;
-    if (fstatat(folder, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return component;
-    std::string found;
-    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-    if (dir == nullptr) {
-        if (listing >= 0)
-            close(listing);
-        return found;
-    }
-    while (const dirent* e = readdir(dir)) {
-        std::string entry = e->d_name;
-        if (entry != "." && entry != ".." && same_ignoring_case(entry, component) &&
-            (found.empty() || entry < found))
-            found = entry;
-    }
-    closedir(dir);
-    return found;
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 bool is_link(int folder, const std::string& entry) {
@@ -73,6 +49,20 @@ std::unique_ptr<folder_drive> folder_drive::mount(const std::string& root, std::
         return nullptr;
     }
     return std::unique_ptr<folder_drive>(new folder_drive(std::move(fd), root));
+}
+
+std::string folder_drive::find_entry(int folder, const std::string& component) const {
+    // Names are mostly spelt as given, or in one case throughout: a stat each, before the
+    // folder is read.
+    std::string upper = upper_case(component);
+    std::string lower = lower_case(component);
+    if (has_entry(folder, component))
+        return component;
+    if (upper != component && has_entry(folder, upper))
+        return upper;
+    if (lower != component && has_entry(folder, lower))
+        return lower;
+    return listings_.entry_matching(folder, component);
 }
 
 int folder_drive::open_beneath(const std::string& relative, int flags) const {
@@ -114,7 +104,7 @@ dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const
         found.is_folder = true;
     } else if (!name.wildcard) {
         struct stat st;
-        bool there = fstatat(folder.get(), found.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        bool there = has_entry(folder.get(), found.entry);
         if (there) {
             // The entry itself, a link followed as far as it stays inside the drive.
             unique_fd entry(open_beneath(found.relative, O_PATH));

@@ -93,26 +93,22 @@ TEST_P(crash_sweep, leaves_nothing_lost_at_any_write) {
     }
 }
 
-std::string name_of(const testing::TestParamInfo<scenario>& info) {
-    return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(salvage_on_images, crash_sweep,
                          testing::ValuesIn(on_drives_of_kind(salvage_scenarios(),
                                                              drive_kind::image)),
-                         name_of);
+                         scenario_test_name);
 INSTANTIATE_TEST_SUITE_P(bootmender_on_images, crash_sweep,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::image)),
-                         name_of);
+                         scenario_test_name);
 INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, crash_sweep,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::rainbow)),
-                         name_of);
+                         scenario_test_name);
 
 // Runs that change FAT12 entries lying across two sectors of the table.
 INSTANTIATE_TEST_SUITE_P(salvage_across_fat_sectors, crash_sweep,
-                         testing::ValuesIn(fat_sector_rows()), name_of);
+                         testing::ValuesIn(fat_sector_rows()), scenario_test_name);
 
 // The figures of the sweep, one line per program and kind of drive that ran.
 class figures_report : public testing::Environment {

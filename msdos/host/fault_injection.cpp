@@ -75,8 +75,10 @@ unsigned long number_setting(const char* name, unsigned long max, bool& present)
 void read_plan() {
     plan.read = true;
     if (const char* log = std::getenv("MSDOS_CALL_LOG")) {
-        plan.log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (plan.log < 0)
+        // Without waiting, should the log be a FIFO that nobody reads; the writes then wait.
+        plan.log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+        int status = plan.log < 0 ? -1 : fcntl(plan.log, F_GETFL);
+        if (status < 0 || fcntl(plan.log, F_SETFL, status & ~O_NONBLOCK) != 0)
             refuse_to_start(std::string("MSDOS_CALL_LOG=") + log + " cannot be written");
     }
     if (const char* call = std::getenv("MSDOS_FAIL_CALL")) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -203,6 +204,7 @@ run_result run_probe() {
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
+        alarm(10); // a start that waits for ever ends the probe instead of the test
         execl(HOST_START_PROBE, "probe", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -217,6 +219,16 @@ run_result run_probe() {
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// A call log that is a FIFO nobody reads would hold the start for ever.
+TEST_F(host_settings_test, a_call_log_that_nobody_reads_stops_the_start) {
+    fs::path fifo = scratch_ / "calls";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    set("MSDOS_CALL_LOG", fifo.string());
+    run_result run = run_probe();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error, "msdos: MSDOS_CALL_LOG=" + fifo.string() + " cannot be written\n");
 }
 
 TEST_F(host_settings_test, a_program_starts_with_the_settings) {

@@ -33,6 +33,11 @@ expected_text expect_text(const std::string& temp_file) {
     for (uint32_t number : table)
         highest = number > highest ? number : highest;
     expected.complete = temp_file.size() >= (highest + 1) * block;
+    expected.lists_no_block = table.empty();
+    for (uint32_t number : table)
+        if (temp_file.size() < (number + 1) * block &&
+            (expected.first_missing_block == 0 || number < expected.first_missing_block))
+            expected.first_missing_block = number;
 
     std::string text;
     for (uint32_t number : table) {

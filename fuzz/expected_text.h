@@ -2,6 +2,7 @@
 // for the fuzz target to hold the program's output against.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct expected_text {
@@ -13,6 +14,11 @@ struct expected_text {
     // The texts of the listed blocks in table order, each up to its first NUL, with what a
     // block short of the end holds; every line feed written as carriage return and line feed.
     std::string text;
+    // What filter mode says of a text it could not give whole: the table lists no block, or
+    // the lowest-numbered listed block that the file does not hold in full (0 when it holds
+    // them all).
+    bool lists_no_block = false;
+    uint32_t first_missing_block = 0;
 };
 
 expected_text expect_text(const std::string& temp_file);

@@ -60,8 +60,19 @@ std::string what(const char* check, const char* variant) {
     return std::string(check) + " (" + variant + ")";
 }
 
+// Filter mode's line for a text it could not give whole; `shift` is what every block number
+// of the temp file was raised by.
+std::string filter_mode_message(const expected_text& expected, uint32_t shift) {
+    if (expected.lists_no_block)
+        return "standard input: the temp file lists no block\r\n";
+    if (expected.first_missing_block == 0)
+        return "";
+    return "standard input: the temp file ends before block " +
+           std::to_string(expected.first_missing_block + shift) + "\r\n";
+}
+
 void check_filter_mode(const file_image& temp_file, const expected_text& expected, input_kind kind,
-                       const char* variant) {
+                       const char* variant, uint32_t shift = 0) {
     program_run run = run_program({"salvage"}, {}, temp_file, kind);
     if (!run.ran)
         return;
@@ -74,7 +85,8 @@ void check_filter_mode(const file_image& temp_file, const expected_text& expecte
         return;
     }
     expect_equal(what("filter mode: text", variant).c_str(), expected.text, run.output);
-    expect_equal(what("filter mode: message", variant).c_str(), "", run.error);
+    expect_equal(what("filter mode: message", variant).c_str(),
+                 filter_mode_message(expected, shift), run.error);
 }
 
 void check_recovery(const file_image& temp_file, const expected_text& expected, lost_file lost,
@@ -153,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_recovery(temp_file, expected, lost_file::read_only, "read-only lost file");
     file_image far_out;
     if (moved_far_out(temp_file, far_out)) {
-        check_filter_mode(far_out, expected, input_kind::file, "blocks far out");
+        check_filter_mode(far_out, expected, input_kind::file, "blocks far out", far_out_shift);
         check_recovery(far_out, expected, lost_file::newer, "blocks far out");
     }
     return 0;

@@ -159,3 +159,8 @@ dos_result dos_find_first(near_span pattern, uint16_t attributes) {
     r.dx = pattern.offset;
     return issue(r);
 }
+
+dos_result dos_find_next() {
+    dos_registers r = request(dos_function::find_next);
+    return issue(r);
+}

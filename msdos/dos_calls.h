@@ -27,6 +27,7 @@ enum : uint8_t {
     get_current_directory = 0x47,
     exit = 0x4C,
     find_first = 0x4E,
+    find_next = 0x4F,
     file_time = 0x57,
 };
 }
@@ -95,7 +96,11 @@ dos_result dos_get_file_time(uint16_t handle, dos_file_time& stamp);
 // from the root, without drive or leading backslash ("DOCS\OLD"; empty at the root).
 dos_result dos_get_current_directory(uint8_t drive, dos_buffer<64>& directory);
 void dos_set_transfer_address(near_span area);
+// Find first fills the transfer area with what it found and where the search goes on; find
+// next, given the same area, finds the next match (18: no more files). `*` and `?` match as
+// MS-DOS matches 8.3 names.
 dos_result dos_find_first(near_span pattern, uint16_t attributes);
+dos_result dos_find_next();
 
 constexpr uint16_t standard_input = 0;
 constexpr uint16_t standard_output = 1;

@@ -73,6 +73,8 @@ void host_int21(dos_registers& r) {
         service_exit(low_byte(r.ax));
     case dos_function::find_first:
         return finish(r, service_find_first(r));
+    case dos_function::find_next:
+        return finish(r, service_find_next(r));
     case dos_function::file_time:
         return finish(r, service_file_time(r));
     default:

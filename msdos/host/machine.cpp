@@ -20,5 +20,6 @@ void host_machine::reset(const int* standard) {
     }
     reset_console_streams();
     transfer.reset();
+    searches.reset();
     faults.restart();
 }

@@ -21,4 +21,5 @@ dos_error service_attributes(dos_registers& r);
 dos_error service_device_control(dos_registers& r);
 dos_error service_get_current_directory(dos_registers& r);
 dos_error service_find_first(dos_registers& r);
+dos_error service_find_next(dos_registers& r);
 dos_error service_file_time(dos_registers& r);

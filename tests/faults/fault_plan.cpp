@@ -26,6 +26,7 @@ const applicable_faults fault_table[] = {
     {0x44, {6}},              // device information
     {0x47, {15}},             // current directory: invalid drive
     {0x4E, {2, 3, 18}},       // find first: no file, no path, no more files
+    {0x4F, {18}},             // find next: no more files
     {0x57, {6}},              // file time
 };
 

@@ -167,7 +167,10 @@ const contract_case contract_cases[] = {
     {"find_missing_file", operation::find_first, "\\NOPE.TXT", any_entry, dos_file_not_found},
     {"find_in_missing_folder", operation::find_first, "\\NOPE\\X.TXT", any_entry,
      dos_path_not_found},
-    {"find_wildcard", operation::find_first, "\\*.TXT", any_entry, dos_no_more_files},
+    // By wildcard, the first match (host_wildcard_find_test.cpp has the rest of the search).
+    {"find_wildcard", operation::find_first, "\\*.TXT", any_entry, dos_ok, 0x20, "FILE.TXT"},
+    {"find_wildcard_matching_nothing", operation::find_first, "\\*.EXE", any_entry,
+     dos_no_more_files},
     {"find_wildcard_in_missing_folder", operation::find_first, "NOPE\\*.TXT", any_entry,
      dos_path_not_found},
     {"find_root", operation::find_first, "C:\\", any_entry, dos_file_not_found},

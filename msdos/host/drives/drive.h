@@ -14,7 +14,17 @@
 #include "host/names.h"
 #include "host/open_files/open_file.h"
 
-// Every name a drive is given is no device, and only check_parent is given one with a wildcard;
+// Where find next goes on after a find first by wildcard: each call gives the next match, and
+// 18 once there is none. The first call gives what find first gives: the first match, 18 where
+// nothing matches, or 3 where the directory the name lies in is missing.
+class file_search {
+  public:
+    virtual ~file_search() = default;
+    virtual dos_error next(found_file& found) = 0;
+};
+
+// Every name a drive is given is no device, and only check_parent and search are given one with
+// a wildcard;
 // an empty list of components is the root. The look-up of the components before the last
 // fails in the same way everywhere: 3 where one is missing or no directory.
 class drive {
@@ -39,6 +49,10 @@ class drive {
     // in `attributes`; file not found otherwise.
     virtual dos_error find_first(const parsed_name& name, uint8_t attributes,
                                  found_file& found) = 0;
+    // The files and directories that `name`, whose last component holds * or ?, matches as MS-DOS
+    // matches 8.3 names, selected by `attributes` as find_first selects them, one per call of
+    // next(). The search stays valid while the drive lives.
+    virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
 };
 
 // The drive behind a letter (0 for A), or nullptr when none is mapped.

@@ -22,6 +22,27 @@ std::unique_ptr<open_file> handle_file_of(std::unique_ptr<fat::file> file, uint8
                                            access != open_mode::read, drive);
 }
 
+// The volume's own search: its state is where the directory scan stands.
+class image_search final : public file_search {
+  public:
+    image_search(fat::volume& volume, fat::dos_path pattern, uint8_t attributes)
+        : volume_(volume), pattern_(std::move(pattern)), attributes_(attributes) {}
+
+    dos_error next(found_file& found) override {
+        if (started_)
+            return volume_.find_next(state_, found);
+        started_ = true;
+        return volume_.find_first(pattern_, attributes_, state_, found);
+    }
+
+  private:
+    fat::volume& volume_;
+    fat::dos_path pattern_;
+    uint8_t attributes_;
+    fat::search state_{};
+    bool started_ = false;
+};
+
 class image_drive final : public drive {
   public:
     explicit image_drive(std::unique_ptr<fat::volume> volume) : volume_(std::move(volume)) {}
@@ -64,6 +85,10 @@ class image_drive final : public drive {
     dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
         fat::search state;
         return volume_->find_first(path_of(name), attributes, state, found);
+    }
+
+    std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override {
+        return std::make_unique<image_search>(*volume_, path_of(name), attributes);
     }
 
   private:

@@ -97,8 +97,8 @@ void put_hex_upper(text_stream& out, uint32_t value, int min_digits) {
     put_bytes(out, digits, format_hex(value, min_digits, hex_case::upper, digits));
 }
 
-void put_decimal(text_stream& out, uint32_t value) {
-    put_decimal_digits(out, value, 1);
+void put_decimal(text_stream& out, uint32_t value, int min_digits) {
+    put_decimal_digits(out, value, min_digits);
     end_of_call(out);
 }
 

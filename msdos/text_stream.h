@@ -31,7 +31,8 @@ void put_string(text_stream& out, const char* text);
 void put_char(text_stream& out, char c);
 // Uppercase hexadecimal, zero-filled to at least `min_digits` ("%02X").
 void put_hex_upper(text_stream& out, uint32_t value, int min_digits);
-void put_decimal(text_stream& out, uint32_t value);
+// Decimal, zero-filled to at least `min_digits` ("%02u").
+void put_decimal(text_stream& out, uint32_t value, int min_digits = 1);
 // `hundredths` / 100 with two decimals, right-aligned in `min_width` ("%4.2f" of n / 100.0).
 void put_two_decimals(text_stream& out, uint32_t hundredths, int min_width);
 

@@ -1,9 +1,10 @@
 // salvage: recovers the text of files that a text editor was editing when it stopped without
 // saving, from the temp files it left; or, as a filter, turns a temp file on standard input
-// into its text on standard output.
+// into its text on standard output; or, with -l, lists the temp files and what they hold.
 #include "buffers.h"
 #include "dos_calls.h"
 #include "file_status.h"
+#include "list_temp_files.h"
 #include "program.h"
 #include "recover_file.h"
 #include "report.h"
@@ -14,11 +15,11 @@
 
 namespace {
 
-void print_usage(const char* program_name) {
+void print_usage(const char* program_name, const char* arguments) {
     text_stream& err = console_error();
     put_string(err, "usage: ");
     put_string(err, program_name);
-    put_string(err, " [-d tmpdir] lostfile...\n");
+    put_string(err, arguments);
 }
 
 // Standard input is the temp file itself, so the blocks are reached by positioning it. A text
@@ -59,14 +60,24 @@ int program_main(int argc, char** argv) {
         next = 3;
     }
 
+    // The listing of the temp directory takes no lost file.
+    if (next < argc && same_text(argv[next], "-l")) {
+        if (next + 1 < argc)
+            print_usage(program_name, " [-d tmpdir] -l\n");
+        else if (set_temp_directory(chosen, program_name))
+            list_temp_files();
+        return 0;
+    }
+
     // 4. Each lost file in turn, 5. or with none the usage or filter mode. Only the lost
-    // files use the temp directory, so only they are held up by a value that does not fit.
+    // files and the listing use the temp directory, so only they are held up by a value that
+    // does not fit.
     if (next < argc) {
         if (set_temp_directory(chosen, program_name))
             for (; next < argc; ++next)
                 recover_file(argv[next]);
     } else if (is_character_device(standard_input)) {
-        print_usage(program_name);
+        print_usage(program_name, " [-d tmpdir] lostfile...\n");
     } else {
         run_filter_mode();
     }

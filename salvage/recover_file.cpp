@@ -113,12 +113,11 @@ step_end check_block(const recovery& r, block_read block, const char* damage) {
 
 // 6. The header block, and 7. the highest-numbered block, each read in full.
 step_end check_completeness(const recovery& r) {
-    step_end header =
-        check_block(r, read_block(r.temp_file, header_buffer), "bad header in tmp file");
+    completeness c = read_header_and_last_block(r.temp_file);
+    step_end header = check_block(r, c.header, "bad header in tmp file");
     if (header != step_end::go_on)
         return header;
-    return check_block(r, read_block_at(r.temp_file, highest_numbered_block(), block_buffer),
-                       "bad data block in tmp file");
+    return check_block(r, c.last, "bad data block in tmp file");
 }
 
 // 8. The output, which must be a file: a device such as NUL or CON keeps none of the text.

@@ -1,6 +1,5 @@
 #include "temp_file.h"
 
-#include "byte_runs.h"
 #include "dos_calls.h"
 #include "little_endian.h"
 
@@ -39,18 +38,22 @@ uint16_t highest_numbered_block() {
     return highest;
 }
 
+completeness read_header_and_last_block(uint16_t temp_file) {
+    completeness c{read_block(temp_file, header_buffer), block_read{0, dos_ok}};
+    if (c.header.count == block_size)
+        c.last = read_block_at(temp_file, highest_numbered_block(), block_buffer);
+    return c;
+}
+
+void note_block(copy_report& report, uint16_t number, block_read block) {
+    if (report.first_refusal == dos_ok)
+        report.first_refusal = block.error;
+    if (block.error == dos_ok && block.count < block_size &&
+        (report.first_missing_block == 0 || number < report.first_missing_block))
+        report.first_missing_block = number;
+}
+
 copy_report copy_blocks(uint16_t temp_file, text_stream& output) {
-    copy_report report{dos_ok, 0};
-    for (int i = 1; i < header_words && header_word(i) != 0; ++i) {
-        uint16_t number = header_word(i);
-        block_read block = read_block_at(temp_file, number, block_buffer);
-        if (report.first_refusal == dos_ok)
-            report.first_refusal = block.error;
-        if (block.error == dos_ok && block.count < block_size &&
-            (report.first_missing_block == 0 || number < report.first_missing_block))
-            report.first_missing_block = number;
-        // Only bytes of this read count: a short block never shows what an earlier one left.
-        put_bytes(output, block_buffer.bytes, find_byte(block_buffer.bytes, block.count, '\0'));
-    }
-    return report;
+    return read_text(
+        temp_file, [&output](const char* bytes, size_t count) { put_bytes(output, bytes, count); });
 }

@@ -46,15 +46,23 @@ unsigned name_checksum(const char* name) {
     return sum % 16;
 }
 
-void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
-                    uint16_t device_number, temp_path_buffer& path) {
+void temp_directory_path(const char* temp_directory, const char* name, temp_path_buffer& path) {
     path_builder out{path.bytes, path.size, 0};
     out.add(temp_directory);
     if (out.length > 0 && !ends_in_separator(path.bytes, out.length))
         out.add('\\');
+    out.add(name);
+}
+
+void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
+                    uint16_t device_number, temp_path_buffer& path) {
+    // "zor%x%04x.%03x"
+    char name[16];
+    path_builder out{name, sizeof name, 0};
     out.add("zor");
     out.add_hex(name_checksum(lost_file), 1);
     out.add_hex(serial_number, 4);
     out.add('.');
     out.add_hex(device_number, 3);
+    temp_directory_path(temp_directory, name, path);
 }

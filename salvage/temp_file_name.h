@@ -13,6 +13,10 @@ unsigned name_checksum(const char* name);
 // easily.
 using temp_path_buffer = dos_buffer<100>;
 
+// `name` in the temp directory, NUL-terminated, in `path`: the directory, a backslash unless
+// it is empty or ends in a colon, slash or backslash, and the name.
+void temp_directory_path(const char* temp_directory, const char* name, temp_path_buffer& path);
+
 // The full path of the temp file, NUL-terminated, in `path`.
 void temp_file_name(const char* temp_directory, const char* lost_file, uint16_t serial_number,
                     uint16_t device_number, temp_path_buffer& path);

@@ -1,6 +1,9 @@
 // salvage run as a user runs it: temp files left by the editor on the drives, lost files named
 // on the command line or a temp file on standard input, and every byte that comes out.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "drives.h"
@@ -1133,14 +1136,150 @@ std::vector<scenario> names_as_ms_dos_takes_them() {
     };
 }
 
+// salvage -l: one line for each temp file of the temp directory, sorted by name, and nothing
+// changed. A line as the README gives it: name, drive, date and time, size of the text with
+// CR LF line ends, complete or cut, and the start of the first line that holds more than
+// blanks.
+std::string listed_stamp(int64_t modified) {
+    time_t when = static_cast<time_t>(base_time() + modified);
+    struct tm t {};
+    localtime_r(&when, &t);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec & ~1);
+    return text;
+}
+
+std::string listed(const std::string& name, char drive, int64_t modified, size_t size,
+                   const std::string& state, const std::string& first_line = "") {
+    char size_field[16];
+    std::snprintf(size_field, sizeof size_field, "%7zu", size);
+    std::string line = name + std::string(14 - name.size(), ' ') + drive + ":  " +
+                       listed_stamp(modified) + "  " + size_field + "  ";
+    if (first_line.empty())
+        return line + state + "\r\n";
+    return line + state + std::string(10 - state.size(), ' ') + first_line + "\r\n";
+}
+
+std::string listed_unreadable(const std::string& name, char drive, int64_t modified,
+                              const std::string& reason) {
+    return name + std::string(14 - name.size(), ' ') + drive + ":  " + listed_stamp(modified) +
+           "  cannot be read: " + reason + "\r\n";
+}
+
+// The listing changes nothing: every row expects the files as they were.
+scenario listing(scenario s) {
+    s.expected_files = s.before;
+    for (drive_file& f : s.expected_files)
+        f.modified = 0;
+    return s;
+}
+
+const std::string cut_letter =
+    temp_file_builder()
+        .table({1, 2})
+        .block(1, "\n  \t\nDear Sir,\tthank you for your letter of May\n")
+        .block(2, "the third.\n")
+        .size(2048 + 5)
+        .bytes();
+
+std::vector<scenario> listing_temp_files() {
+    std::vector<scenario> rows = {
+        {
+            .name = "listing_with_no_temp_file_says_so",
+            .arguments = {"-l"},
+            .before = {file("NOTES.TXT", old_text), file("zor7000.002", letter)},
+            .expected_output = "no temp file in the current directory\r\n",
+        },
+        {
+            .name = "listing_of_a_temp_directory_with_no_temp_file_names_it",
+            .arguments = {"-d", "C:\\TMP", "-l"},
+            .before = {folder("TMP"), file("zor70000.002", letter)},
+            .expected_output = "no temp file in C:\\TMP\r\n",
+        },
+        {
+            // The cut one ends inside block 2; its first lines are blank, the next one longer
+            // than 40 characters, with a tab.
+            .name = "listing_tells_a_complete_temp_file_from_a_cut_one",
+            .arguments = {"-l"},
+            .before = {file("NOTES.TXT", old_text, 100), file("zor70000.002", letter, -100),
+                       file("zor80000.000", cut_letter, 200)},
+            .expected_output = listed("ZOR70000.002", 'C', -100, 40, "complete", "Dear Sir,") +
+                               listed("ZOR80000.000", 'A', 200, 56, "cut",
+                                      "Dear Sir,.thank you for your letter of M"),
+        },
+        {
+            .name = "listing_of_an_empty_block_table_shows_no_line",
+            .arguments = {"-l"},
+            .before = {file("zor70000.002", temp_file_builder().table({}).size(2048).bytes())},
+            .expected_output = listed("ZOR70000.002", 'C', 0, 0, "complete"),
+        },
+        {
+            // Only the shape counts, case ignored: "zor", one hexadecimal digit, four, a
+            // point, three. A folder is no temp file; a hidden file is one.
+            .name = "listing_takes_names_of_the_shape_in_either_case",
+            .arguments = {"-l"},
+            .before = {folder("zor10000.002"), file("ZORF0000.01A", memo),
+                       file("zor7000.002", memo), file("zorg0000.002", memo),
+                       file("zor70000.02", memo), file("zor.txt", memo),
+                       file("Zorb00aF.0c2", letter, 2), read_only_file("zor20000.002", memo)},
+            .expected_output = listed("ZOR20000.002", 'C', 0, 6, "complete", "memo") +
+                               listed("ZORB00AF.0C2", '?', 2, 40, "complete", "Dear Sir,") +
+                               listed("ZORF0000.01A", '?', 0, 6, "complete", "memo"),
+        },
+        {
+            .name = "listing_with_lost_file_names_too_is_a_usage_error",
+            .arguments = {"-l", "NOTES.TXT"},
+            .before = {file("zor70000.002", letter)},
+            .expected_error = "usage: salvage [-d tmpdir] -l\r\n",
+        },
+        {
+            .name = "listing_goes_on_past_a_temp_file_that_cannot_be_read",
+            .arguments = {"-l"},
+            .environment = {{"MSDOS_FAIL_CALL", "3F@zor70000.002#1"}, {"MSDOS_FAIL_ERROR", "5"}},
+            .before = {file("zor70000.002", letter), file("zor80000.002", memo)},
+            .expected_output = listed_unreadable("ZOR70000.002", 'C', 0, "Permission denied") +
+                               listed("ZOR80000.002", 'C', 0, 6, "complete", "memo"),
+            .in_dosbox = false,
+        },
+    };
+
+    // More temp files than the listing keeps at a time (32), and on an image more than one
+    // cluster of directory entries (32 on this diskette).
+    scenario many{
+        .name = "listing_of_40_temp_files_in_name_order",
+        .arguments = {"-d", "C:\\TMP", "-l"},
+        .before = {folder("TMP")},
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "zor%x%04x.002", (i * 7) % 16, i);
+        many.before.push_back(file(std::string("TMP/") + name, memo, 2 * i));
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        int i = std::stoi(name.substr(4, 4), nullptr, 16);
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        many.expected_output += listed(upper, 'C', 2 * i, 6, "complete", "memo");
+    }
+    rows.push_back(many);
+
+    for (scenario& row : rows)
+        row = listing(row);
+    return rows;
+}
+
 } // namespace
 
 std::vector<scenario> salvage_scenarios() {
     std::vector<scenario> rows;
-    for (auto group :
-         {temp_file_names, text_assembly, age_check_and_question, incomplete_temp_files,
-          unwritable_lost_files, names_as_ms_dos_takes_them, refused_calls, infallible_calls,
-          temp_directory, its_own_temp_file, usage_and_filter_mode, dos_versions})
+    for (auto group : {temp_file_names, text_assembly, age_check_and_question,
+                       incomplete_temp_files, unwritable_lost_files, names_as_ms_dos_takes_them,
+                       refused_calls, infallible_calls, temp_directory, its_own_temp_file,
+                       usage_and_filter_mode, dos_versions, listing_temp_files})
         for (scenario& s : group())
             rows.push_back(std::move(s));
     for (scenario& s : rows)

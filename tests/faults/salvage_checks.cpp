@@ -3,7 +3,9 @@
 // a lost file changes only to the whole text or, with a report, to part of it; and a refusal
 // that concerns the temp file or the lost file, or the current directory that tells them
 // apart, is reported for that name and keeps the temp file. In filter mode, a text cut short
-// by a refused read or a short write is reported.
+// by a refused read or a short write is reported. The listing (-l) changes nothing whatever is
+// refused: a temp file it cannot read is listed with the reason, and a listing cut short by
+// its output is reported.
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -185,6 +187,29 @@ void check_files(const baseline& base, const faulted_run& run, std::vector<std::
 
 } // namespace
 
+// A call that would change a file: a create, a delete, a rename, an open for writing, a write
+// to a file, a change of attributes or of the time.
+bool changes_a_file(const dos_call& c) {
+    switch (c.function) {
+    case 0x3C:
+    case 0x41:
+    case 0x56:
+    case 0x5A:
+    case 0x5B:
+    case 0x6C:
+        return true;
+    case 0x3D:
+        return (c.subfunction & 0x07) != 0;
+    case 0x40:
+        return !c.file.empty();
+    case 0x43:
+    case 0x57:
+        return c.subfunction == 0x01;
+    default:
+        return false;
+    }
+}
+
 std::vector<std::string> salvage_problems(const baseline& base, const faulted_run& run) {
     std::vector<std::string> problems;
     const fault& f = run.injected;
@@ -196,8 +221,23 @@ std::vector<std::string> salvage_problems(const baseline& base, const faulted_ru
         problems.push_back("exit status " + std::to_string(run.got.status));
     check_files(base, run, problems);
 
-    size_t at = index_of(run.calls, f.call.number);
     std::string message = message_for(f);
+    const std::vector<std::string>& arguments = base.swept.arguments;
+    if (std::find(arguments.begin(), arguments.end(), "-l") != arguments.end()) {
+        uint8_t function = f.call.function;
+        if (is_temp_file(f.call.file) &&
+            (function == 0x3D || function == 0x3F || function == 0x42) && !f.short_write &&
+            run.got.output.find("cannot be read: " + message) == std::string::npos)
+            problems.push_back("no line \"cannot be read: " + message + "\"");
+        if (function == 0x40 && run.got.output != base.result.output &&
+            !has_line(error, "standard output: " + message))
+            problems.push_back("no report \"standard output: " + message + "\"");
+        for (const dos_call& c : run.calls)
+            if (changes_a_file(c))
+                problems.push_back("call " + std::to_string(c.number) + " changes a file");
+        return problems;
+    }
+    size_t at = index_of(run.calls, f.call.number);
     std::optional<recovery> in = recovery_of(run.calls, base.swept, at);
     if (!in) {
         // Filter mode: a text cut short is reported, whether the reading or the writing cut it.

@@ -7,11 +7,11 @@
 // directory does, both with the folder's own stamp.
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <utility>
 
 #include "fat/directory.h"
 #include "host/drives/folder_drive.h"
-#include "host/posix_files.h"
 
 namespace {
 
@@ -56,14 +56,15 @@ class folder_search final : public file_search {
     size_t next_ = 0;
 };
 
-// The entries of the host folder whose 8.3 form the pattern matches, in the order of their
-// DOS names, each DOS name once.
-std::vector<candidate> matching_entries(const std::string& folder, bool is_root,
+// The entries of the host folder open as `folder` whose 8.3 form the pattern matches, in the
+// order of their DOS names, each DOS name once. Takes the descriptor.
+std::vector<candidate> matching_entries(unique_fd folder, bool is_root,
                                         const uint8_t (&pattern)[11]) {
     std::vector<candidate> found;
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = fdopendir(folder.get());
     if (dir == nullptr)
         return found;
+    folder.release();
     while (const dirent* e = readdir(dir)) {
         std::string entry = e->d_name;
         uint8_t form[11];
@@ -94,14 +95,17 @@ std::unique_ptr<file_search> folder_drive::search(const parsed_name& name, uint8
     host_name folder;
     dos_error first = dos_ok;
     std::vector<candidate> candidates;
+    unique_fd listed;
     if (dos_error e = look_up(parent, folder); e != dos_ok)
         first = e;
-    else if (!folder.exists || !is_folder(folder.path))
+    else if (!folder.exists || !folder.is_folder)
         first = dos_path_not_found;
     else if (!fat::entry_name_of(upper_case(name.components.back()), true, pattern))
         first = dos_no_more_files;
+    else if (listed.reset(open_beneath(folder.relative, O_RDONLY | O_DIRECTORY)); !listed.is_open())
+        first = dos_path_not_found;
     else
-        candidates = matching_entries(folder.path, parent.components.empty(), pattern);
+        candidates = matching_entries(std::move(listed), parent.components.empty(), pattern);
     if (first == dos_ok && candidates.empty())
         first = dos_no_more_files;
     return std::make_unique<folder_search>(*this, std::move(parent), attributes, first,

@@ -1228,6 +1228,15 @@ std::vector<scenario> listing_temp_files() {
                                listed("ZORF0000.01A", '?', 0, 6, "complete", "memo"),
         },
         {
+            // It needs no write: a write-protected drive lists as any other.
+            .name = "listing_of_a_write_protected_drive",
+            .arguments = {"-l"},
+            .environment = {{"MSDOS_READ_ONLY", "C"}},
+            .before = {file("zor70000.002", letter)},
+            .expected_output = listed("ZOR70000.002", 'C', 0, 40, "complete", "Dear Sir,"),
+            .in_dosbox = false,
+        },
+        {
             .name = "listing_with_lost_file_names_too_is_a_usage_error",
             .arguments = {"-l", "NOTES.TXT"},
             .before = {file("zor70000.002", letter)},

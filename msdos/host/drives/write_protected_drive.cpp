@@ -29,6 +29,9 @@ class write_protected final : public drive {
     dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
         return inner_->find_first(name, attributes, found);
     }
+    std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override {
+        return inner_->search(name, attributes);
+    }
 
   private:
     std::shared_ptr<drive> inner_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "dos_calls.h"
+#include "host/drives/drive.h"
 #include "host/handles.h"
 #include "host/posix_files.h"
 #include "host/services.h"
@@ -25,6 +26,7 @@ void write_console(const char* bytes, size_t count) {
 [[noreturn]] void end_on_break() {
     write_console("^C\r\n", 4);
     settle_all_handles();
+    write_back_drives();
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
     _exit(128 + SIGINT);
@@ -32,10 +34,11 @@ void write_console(const char* bytes, size_t count) {
 
 } // namespace
 
-// A file of an image drive is complete only once closed: its entry gets its size then.
+// A file of an image drive is complete only once closed: its entry gets its size then; a
+// container image is rewritten only then. One that cannot be ends the run with status 2.
 void service_exit(uint8_t status) {
     close_all_handles();
-    _exit(status);
+    _exit(write_back_drives() ? status : 2);
 }
 
 // The key goes to AL; at the end of input AL is Ctrl-Z, which is not echoed.

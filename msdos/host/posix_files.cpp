@@ -92,3 +92,17 @@ bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset) {
     });
     return all_written(moved, done, count);
 }
+
+bool read_whole_file(int fd, std::string& bytes) {
+    bytes.clear();
+    char chunk[65536];
+    for (;;) {
+        size_t done = 0;
+        bool read = pread_fully(fd, chunk, sizeof chunk, static_cast<off_t>(bytes.size()), done);
+        bytes.append(chunk, done);
+        if (!read)
+            return false;
+        if (done < sizeof chunk)
+            return true;
+    }
+}

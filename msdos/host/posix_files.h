@@ -50,3 +50,5 @@ bool pread_fully(int fd, void* bytes, size_t count, off_t offset, size_t& done);
 bool write_fully(int fd, const void* bytes, size_t count, size_t& done);
 bool write_fully(int fd, const void* bytes, size_t count);
 bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset);
+// Every byte of the file, from its start to its end.
+bool read_whole_file(int fd, std::string& bytes);

@@ -1,6 +1,7 @@
 #include "image_drives.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -8,7 +9,11 @@
 #include <stdexcept>
 #include <utime.h>
 
+#include <gtest/gtest.h>
+
 #include "drives.h"
+#include "expect.h"
+#include "host_runner.h"
 #include "rainbow_drives.h"
 
 namespace fs = std::filesystem;
@@ -287,6 +292,25 @@ void read_images(const scenario& s, const scenario_images& images, outcome& resu
     }
     std::sort(result.files.begin(), result.files.end(),
               [](const drive_file& a, const drive_file& b) { return a.path < b.path; });
+}
+
+std::string file_listing(const scratch_image& image) {
+    std::string listing;
+    for (const drive_file& f : read_image(image)) {
+        char attributes[8];
+        std::snprintf(attributes, sizeof attributes, " %02X ", f.attributes);
+        listing += f.path + attributes + visible(f.bytes) + "\n";
+    }
+    return listing;
+}
+
+void expect_refused_at_start(scenario s, const std::string& path, const std::string& reason) {
+    std::string before = read_bytes(path);
+    s.expected_error = "msdos: MSDOS_DRIVE_A=" + path + ": " + reason + "\n";
+    s.expected_status = 2;
+    scratch_folder scratch;
+    expect_outcome(s, run_on_host(s, scratch.path()));
+    EXPECT_TRUE(read_bytes(path) == before) << path << " changed";
 }
 
 scenario on_image_as_drive_a(const std::string& name, const std::string& program,

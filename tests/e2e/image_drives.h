@@ -29,6 +29,14 @@ std::vector<uint64_t> changed_bytes(const std::string& before, const std::string
 // The PC diskette or volume of that many kilobytes among image_kinds (160 ... 2880, 16384).
 const image_kind& image_kind_of_size(unsigned kilobytes);
 
+// Every file and folder on the image, a line each: its path, its attribute byte in hexadecimal,
+// and its bytes made visible.
+std::string file_listing(const scratch_image& image);
+
+// Runs `s`, whose drive image at `path` must stop it before it starts with `reason` on one line
+// that names the setting (exit status 2), and checks that the file is as it was.
+void expect_refused_at_start(scenario s, const std::string& path, const std::string& reason);
+
 // What an image holds after a run, as mtools and fsck.fat see it.
 struct image_contents {
     std::vector<drive_file> files; // as read_image gives them, without a prefix

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,19 @@
 constexpr size_t offset_205 = 0x118F;
 constexpr size_t offset_211 = 0x13DA;
 constexpr size_t offset_310 = 0x1469;
+
+// Each affected release by its version, as MSDOS_VERSION gives it, and the offset of its pair.
+struct release {
+    const char* version;
+    size_t offset;
+};
+
+inline void PrintTo(const release& r, std::ostream* os) {
+    *os << r.version;
+}
+
+inline const release releases[] = {
+    {"2.05", offset_205}, {"2.11", offset_211}, {"3.10", offset_310}};
 
 struct placed_pair {
     size_t offset;

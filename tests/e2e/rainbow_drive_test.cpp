@@ -77,17 +77,6 @@ scenario on_rainbow(const std::string& program, const rainbow_disk& disk) {
     return on_image_as_drive_a(program + "_on_a_rainbow_diskette", program, disk.path());
 }
 
-struct release {
-    const char* version;
-    size_t offset;
-};
-
-void PrintTo(const release& r, std::ostream* os) {
-    *os << r.version;
-}
-
-const release releases[] = {{"2.05", offset_205}, {"2.11", offset_211}, {"3.10", offset_310}};
-
 using bootmender_case = std::tuple<release, rx50_order>;
 
 class rainbow_bootmender : public testing::TestWithParam<bootmender_case> {};
@@ -181,14 +170,9 @@ TEST_P(rainbow_salvage, recovers_a_file_whose_temp_file_is_in_a_tmp) {
     expect_outcome(s, run_on_host(s, scratch.path()));
 
     disk.expect_sound();
-    std::string listing;
-    for (const drive_file& f : read_image(disk.read_back())) {
-        char attributes[8];
-        std::snprintf(attributes, sizeof attributes, " %02X ", f.attributes);
-        listing += f.path + attributes + visible(f.bytes) + "\n";
-    }
-    EXPECT_EQ(listing, "IO.SYS 07 " + visible(io_sys) + "\n" + "KEEP.TXT 21 kept\n" +
-                           "NOTES.TXT 20 " + visible(with_crlf(text)) + "\n" + "TMP 10 \n");
+    EXPECT_EQ(file_listing(disk.read_back()), "IO.SYS 07 " + visible(io_sys) + "\n" +
+                                                  "KEEP.TXT 21 kept\n" + "NOTES.TXT 20 " +
+                                                  visible(with_crlf(text)) + "\n" + "TMP 10 \n");
 }
 
 INSTANTIATE_TEST_SUITE_P(orders, rainbow_salvage,
@@ -240,15 +224,9 @@ TEST_P(rainbow_refusal, stops_at_start_with_the_image_untouched) {
     rainbow_disk disk(rx50_order::logical, 0xFA);
     disk.make({{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}), 0x07}});
     write_bytes(disk.path(), r.change(read_bytes(disk.path())));
-    std::string before = read_bytes(disk.path());
-
     scenario s = on_rainbow(program, disk);
     s.version = "2.11";
-    s.expected_error = "msdos: MSDOS_DRIVE_A=" + disk.path() + ": " + r.reason + "\n";
-    s.expected_status = 2;
-    scratch_folder scratch;
-    expect_outcome(s, run_on_host(s, scratch.path()));
-    EXPECT_TRUE(read_bytes(disk.path()) == before);
+    expect_refused_at_start(s, disk.path(), r.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(images, rainbow_refusal,

@@ -1,9 +1,25 @@
 #include "host/drives/drive.h"
 
+#include <cstdio>
+
 #include "host/host_dos.h"
 
 drive* drive_of(uint8_t letter) {
     return letter < 26 ? settings().drives[letter].get() : nullptr;
+}
+
+bool write_back_drives() {
+    bool all = true;
+    for (uint8_t letter = 0; letter < 26; ++letter) {
+        drive* d = drive_of(letter);
+        std::string reason;
+        if (d != nullptr && !d->write_back(reason)) {
+            std::fprintf(stderr, "msdos: MSDOS_DRIVE_%c=%s: %s; the file is as it was\n",
+                         'A' + letter, settings().drive_path[letter].c_str(), reason.c_str());
+            all = false;
+        }
+    }
+    return all;
 }
 
 dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on) {

@@ -53,10 +53,20 @@ class drive {
     // matches 8.3 names, selected by `attributes` as find_first selects them, one per call of
     // next(). The search stays valid while the drive lives.
     virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
+    // Once the program has ended: what the drive keeps for the end of the run goes out (a
+    // container image is rewritten). False with a one-line `reason` when that fails.
+    virtual bool write_back(std::string& reason) {
+        (void)reason;
+        return true;
+    }
 };
 
 // The drive behind a letter (0 for A), or nullptr when none is mapped.
 drive* drive_of(uint8_t letter);
+
+// Every drive written back (drive::write_back), in the order of their letters; a drive that
+// fails is named on a line of standard error. False when one failed.
+bool write_back_drives();
 
 // The name taken apart by the rules of names.h, and the drive it lies on.
 dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on);

@@ -91,6 +91,8 @@ class image_drive final : public drive {
         return std::make_unique<image_search>(*volume_, path_of(name), attributes);
     }
 
+    bool write_back(std::string& reason) override { return volume_->write_back(reason); }
+
   private:
     std::unique_ptr<fat::volume> volume_;
 };

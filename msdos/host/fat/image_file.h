@@ -39,6 +39,8 @@ class image_file final : public sector_device {
     // program's own last write: another program's write within the same tick of the host's
     // file clock, or between a write here and the look after it, goes unseen.
     bool changed_by_another() override;
+    // The open file, for a kind of disk that reads it whole (a container).
+    int descriptor() const { return fd_; }
 
   private:
     image_file(int fd, bool writable, uint32_t sector_count)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace fat {
 
@@ -26,6 +27,13 @@ class sector_device {
     // Whether another program changed the disk since the last time this was asked (or since
     // it was opened), as MS-DOS asks a drive whether its diskette was changed.
     virtual bool changed_by_another() = 0;
+    // What a disk keeps for the end of the run goes out: a container, which is rewritten whole,
+    // takes the sectors written to it then. False with a one-line `reason` when that fails; the
+    // disk takes no writes after it.
+    virtual bool write_back(std::string& reason) {
+        (void)reason;
+        return true;
+    }
 
   protected:
     bool inside(uint32_t first, uint32_t count) const {

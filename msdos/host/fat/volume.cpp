@@ -169,6 +169,10 @@ bool volume::read_only() const {
     return state_->sectors->read_only();
 }
 
+bool volume::write_back(std::string& reason) {
+    return state_->disk->write_back(reason);
+}
+
 dos_error volume::check_directory(const dos_path& path) {
     if (dos_error e = state_->notice_another_writer(); e != dos_ok)
         return e;

@@ -43,6 +43,9 @@ class volume {
     ~volume();
 
     bool read_only() const;
+    // What the disk keeps for the end of the run goes out (a container is rewritten); false
+    // with a one-line `reason` when that fails. The volume takes no writes after it.
+    bool write_back(std::string& reason);
 
     // Whether `path` names a directory (the root when empty): path not found when not.
     dos_error check_directory(const dos_path& path);

@@ -1,0 +1,181 @@
+#include "fat/container_disk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fat/file_replacement.h"
+#include "host/posix_files.h"
+
+namespace fat {
+
+namespace {
+
+// No diskette's container comes near this; a larger file is no container to ask LibDsk about.
+constexpr off_t largest_container = 16 << 20;
+
+} // namespace
+
+container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
+                                             const std::string& path,
+                                             std::unique_ptr<container_disk>& opened,
+                                             std::string& reason) {
+    std::unique_ptr<container_disk> disk(new container_disk());
+    int fd = file->descriptor();
+    if (fstat(fd, &disk->original_status_) != 0 ||
+        disk->original_status_.st_size > largest_container)
+        return outcome::not_a_container;
+    if (!read_whole_file(fd, disk->original_bytes_)) {
+        reason = std::string("cannot read the image: ") + std::strerror(errno);
+        return outcome::refused;
+    }
+    switch (read_container(disk->original_bytes_, disk->image_, reason)) {
+    case container_outcome::not_a_container:
+        return outcome::not_a_container;
+    case container_outcome::refused:
+        return outcome::refused;
+    case container_outcome::read:
+        break;
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    disk->name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    disk->folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat named;
+    if (disk->folder_ < 0 ||
+        fstatat(disk->folder_, disk->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != disk->original_status_.st_dev ||
+        named.st_ino != disk->original_status_.st_ino) {
+        reason = "the image is no longer the file of its name in its folder";
+        return outcome::refused;
+    }
+    // The new container goes beside the old one: a folder that takes no new file makes the
+    // disk write-protected.
+    disk->writable_ = file->writable() && disk->image_.writable &&
+                      faccessat(disk->folder_, ".", W_OK, AT_EACCESS) == 0;
+    disk->read_bytes_ = disk->image_.bytes;
+    disk->original_ = std::move(file);
+    opened = std::move(disk);
+    return outcome::opened;
+}
+
+container_disk::~container_disk() {
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+namespace {
+
+// A CP/M directory entry: unused (E5h), or a user number and a name of printable characters
+// (their top bits are attributes), with an extent number below 32.
+bool cpm_entry(const uint8_t* entry, bool& used) {
+    used = entry[0] != 0xE5;
+    if (!used)
+        return true;
+    if (entry[0] > 15 || (entry[12] & 0x1F) != entry[12])
+        return false;
+    for (int i = 1; i < 12; ++i) {
+        uint8_t c = entry[i] & 0x7F;
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool container_disk::holds_cpm_directory() const {
+    uint32_t track = image_.sectors_per_track;
+    for (uint32_t reserved = 1; reserved <= 4; ++reserved) {
+        uint32_t sector = reserved * track;
+        if (sector >= sector_count() || image_.readable[sector] == 0)
+            continue;
+        const uint8_t* at = image_.bytes.data() + size_t{sector} * sector_size();
+        bool any_used = false;
+        bool all_entries = true;
+        for (uint32_t e = 0; e + 32 <= sector_size() && all_entries; e += 32) {
+            bool used = false;
+            all_entries = cpm_entry(at + e, used);
+            any_used = any_used || used;
+        }
+        if (all_entries && any_used)
+            return true;
+    }
+    return false;
+}
+
+bool container_disk::read(uint32_t first, uint32_t count, uint8_t* bytes) {
+    if (!inside(first, count))
+        return false;
+    for (uint32_t n = first; n < first + count; ++n) {
+        if (image_.readable[n] == 0)
+            return false;
+    }
+    std::memcpy(bytes, image_.bytes.data() + size_t{first} * sector_size(),
+                size_t{count} * sector_size());
+    return true;
+}
+
+// A sector that did not read is not written either: LibDsk has no data of it to replace, or
+// holds it as read with an error, which a disk's controller would not write over unasked.
+bool container_disk::write(uint32_t first, uint32_t count, const uint8_t* bytes) {
+    if (!writable_ || !inside(first, count))
+        return false;
+    for (uint32_t n = first; n < first + count; ++n) {
+        if (image_.readable[n] == 0)
+            return false;
+    }
+    std::memcpy(image_.bytes.data() + size_t{first} * sector_size(), bytes,
+                size_t{count} * sector_size());
+    written_ = true;
+    return true;
+}
+
+bool container_disk::same_sectors(const container_image& written, std::string& reason) const {
+    if (written.sector_size != image_.sector_size ||
+        written.sector_count() != image_.sector_count()) {
+        reason = "LibDsk wrote a container of another shape";
+        return false;
+    }
+    size_t size = sector_size();
+    for (uint32_t n = 0; n < sector_count(); ++n) {
+        if (image_.readable[n] != 0 &&
+            (written.readable[n] == 0 || std::memcmp(written.bytes.data() + n * size,
+                                                     image_.bytes.data() + n * size, size) != 0)) {
+            reason = "LibDsk wrote sector " + std::to_string(n) + " of the container wrongly";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool container_disk::write_back(std::string& reason) {
+    writable_ = false;
+    if (!written_)
+        return true;
+    written_ = false;
+    size_t size = sector_size();
+    std::vector<uint8_t> changed(sector_count());
+    bool any = false;
+    for (uint32_t n = 0; n < sector_count(); ++n) {
+        changed[n] =
+            std::memcmp(image_.bytes.data() + n * size, read_bytes_.data() + n * size, size) != 0;
+        any = any || changed[n] != 0;
+    }
+    if (!any)
+        return true;
+    std::string rewritten;
+    if (!rewrite_container(original_bytes_, image_, changed, rewritten, reason))
+        return false;
+    container_image check;
+    if (read_container(rewritten, check, reason) != container_outcome::read) {
+        if (reason.empty())
+            reason = "LibDsk does not read the container it wrote";
+        return false;
+    }
+    return same_sectors(check, reason) &&
+           replace_file(folder_, name_, original_status_, rewritten, reason);
+}
+
+} // namespace fat

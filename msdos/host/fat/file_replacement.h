@@ -1,0 +1,19 @@
+// A file replaced whole, never half: the new bytes go into a new file in the same folder,
+// which is synced, given the old file's mode and owner, and renamed over the old one, so that
+// whatever happens meanwhile (a kill, a power cut, a full disk) the name holds the old bytes or
+// all the new ones.
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+
+namespace fat {
+
+// Puts `bytes` in place of the file `name` in the folder `folder` (a descriptor), which must
+// still be the file that `before` describes, unchanged since; false with a one-line `reason`
+// otherwise or when the host fails, the old file then as it was.
+bool replace_file(int folder, const std::string& name, const struct stat& before,
+                  const std::string& bytes, std::string& reason);
+
+} // namespace fat

@@ -27,7 +27,9 @@ struct figures {
 std::map<std::string, figures> totals;
 
 std::string kind_name(drive_kind kind) {
-    return kind == drive_kind::rainbow ? "Rainbow images" : "image drives";
+    return kind == drive_kind::rainbow       ? "Rainbow images"
+           : kind == drive_kind::rainbow_imd ? "Rainbow containers"
+                                             : "image drives";
 }
 
 // Every write of a run of up to 32; of a longer run, the first 8 (its first file and folder
@@ -76,20 +78,28 @@ TEST_P(crash_sweep, leaves_nothing_lost_at_any_write) {
     ++counts.scenarios;
     counts.writes += writes;
     int reported = 0;
-    for (int k : kill_points(writes)) {
-        outcome killed = run_killed_at_write(s, k);
+    auto judge = [&](const outcome& killed, const std::string& where) {
         std::vector<std::string> problems = crash_problems(whole, killed);
         ++counts.kills;
         if (problems.empty()) {
             ++counts.survived;
-            continue;
+            return;
         }
         if (++reported > 10)
-            continue; // the first ten show what is wrong
+            return; // the first ten show what is wrong
         std::string list;
         for (const std::string& p : problems)
             list += "\n  " + p;
-        ADD_FAILURE() << "killed at write " << k << " of " << writes << ":" << list;
+        ADD_FAILURE() << "killed at " << where << ":" << list;
+    };
+    for (int k : kill_points(writes))
+        judge(run_killed_at_write(s, k),
+              "write " + std::to_string(k) + " of " + std::to_string(writes));
+    // A container's new file is written whole, then named and renamed over the old one.
+    if (s.drives_as == drive_kind::rainbow_imd) {
+        judge(run_killed_at_write(s, 1, "linkat"), "the naming of the new container");
+        judge(run_killed_at_write(s, 1, "rename,renameat,renameat2"),
+              "the rename of the new container");
     }
 }
 
@@ -109,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow, crash_sweep,
 // Runs that change FAT12 entries lying across two sectors of the table.
 INSTANTIATE_TEST_SUITE_P(salvage_across_fat_sectors, crash_sweep,
                          testing::ValuesIn(fat_sector_rows()), scenario_test_name);
+// And on that diskette in an ImageDisk container, rewritten after the run.
+INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow_imd, crash_sweep,
+                         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
+                                                             drive_kind::rainbow_imd)),
+                         scenario_test_name);
 
 // The figures of the sweep, one line per program and kind of drive that ran.
 class figures_report : public testing::Environment {

@@ -42,19 +42,27 @@ outcome run_traced(const scenario& s, const std::string& options, std::string& t
     return got;
 }
 
-outcome run_counting_writes(const scenario& s, int& writes) {
+std::string image_write_calls(const scenario& s) {
+    return s.drives_as == drive_kind::rainbow_imd ? "write" : "pwrite64";
+}
+
+outcome run_counting_writes(const scenario& s, int& writes, const std::string& calls) {
+    std::string traced = calls.empty() ? image_write_calls(s) : calls;
     std::string trace;
-    outcome got = run_traced(s, "-e trace=pwrite64", trace);
+    outcome got = run_traced(s, "-e trace=" + traced, trace);
     writes = 0;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
-        writes += line.starts_with("pwrite64(");
+        writes += !line.empty() && !line.starts_with("+++") && !line.starts_with("---");
     return got;
 }
 
-outcome run_killed_at_write(const scenario& s, int k) {
+outcome run_killed_at_write(const scenario& s, int k, const std::string& calls) {
+    std::string traced = calls.empty() ? image_write_calls(s) : calls;
     std::string trace;
     // strace injects only into calls it traces.
-    return run_traced(
-        s, "-e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=" + std::to_string(k), trace);
+    return run_traced(s,
+                      "-e trace=" + traced + " -e inject=" + traced +
+                          ":signal=SIGKILL:when=" + std::to_string(k),
+                      trace);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "container_image.h"
 #include "drives.h"
 #include "expect.h"
 #include "host_runner.h"
@@ -216,7 +217,8 @@ drive_image::drive_image(drive_kind kind, unsigned kilobytes,
                          const std::vector<drive_file>& files) {
     if (kind == drive_kind::folder)
         throw std::runtime_error("a folder drive is no image");
-    rainbow_ = kind == drive_kind::rainbow;
+    container_ = kind == drive_kind::rainbow_imd;
+    rainbow_ = kind == drive_kind::rainbow || container_;
     if (rainbow_)
         kilobytes = rainbow_readable_kind.kilobytes;
     const image_kind& size = rainbow_ ? rainbow_readable_kind : image_kind_of_size(kilobytes);
@@ -225,7 +227,8 @@ drive_image::drive_image(drive_kind kind, unsigned kilobytes,
         std::lock_guard<std::mutex> hold(cache_lock);
         if (const std::string* bytes = made_images.find(made)) {
             image_ = std::make_unique<scratch_image>(size, rainbow_ ? std::string() : *bytes);
-            path_ = rainbow_ ? image_->folder() + "/rainbow.img" : image_->path();
+            path_ = rainbow_ ? image_->folder() + (container_ ? "/rainbow.imd" : "/rainbow.img")
+                             : image_->path();
             if (rainbow_)
                 write_bytes(path_, *bytes);
             return;
@@ -237,6 +240,12 @@ drive_image::drive_image(drive_kind kind, unsigned kilobytes,
         make_rainbow_image(path_, rainbow_files_of(files), rx50_order::physical);
     else
         fill_image(*image_, files);
+    if (container_) {
+        std::string raw = path_;
+        path_ = image_->folder() + "/rainbow.imd";
+        write_bytes(path_, container_of(read_bytes(raw), rx50_shape, container_kind::imd));
+        std::remove(raw.c_str());
+    }
     std::string bytes = read_bytes(path_);
     std::lock_guard<std::mutex> hold(cache_lock);
     made_images.add(made, bytes, bytes.size());
@@ -249,8 +258,14 @@ image_contents drive_image::contents() const {
         if (const image_contents* seen = seen_images.find(bytes))
             return *seen;
     }
-    if (rainbow_)
+    if (container_) {
+        std::string raw = image_->folder() + "/rainbow.img";
+        write_bytes(raw, raw_of(bytes, rx50_shape));
+        copy_for_reading(raw, rx50_order::physical, *image_);
+        std::remove(raw.c_str());
+    } else if (rainbow_) {
         copy_for_reading(path_, rx50_order::physical, *image_);
+    }
     image_contents got{read_image(*image_), image_->fsck_report()};
     std::lock_guard<std::mutex> hold(cache_lock);
     seen_images.add(bytes, got, bytes.size() + made_size(got));

@@ -45,9 +45,11 @@ struct image_contents {
 
 // One drive of a run as an image file of `kind` (drive_kind::image: a PC diskette or volume of
 // `kilobytes`), its files put on by fill_image; drive_kind::rainbow: a Rainbow diskette in
-// physical order, made by make_rainbow_image. The tools see the same bytes alike, so an image
-// of the same files is made once per process and copied, and an image that comes back as one
-// seen before is not read again: the fault sweep's faulted runs mostly leave one of a few.
+// physical order, made by make_rainbow_image; drive_kind::rainbow_imd: that diskette in an
+// ImageDisk container, read back through a raw image that dsktrans makes of it. The tools see the
+// same bytes alike, so an image of the same files is made once per process and copied, and an image
+// that comes back as one seen before is not read again: the fault sweep's faulted runs mostly leave
+// one of a few.
 class drive_image {
   public:
     drive_image(drive_kind kind, unsigned kilobytes, const std::vector<drive_file>& files);
@@ -60,6 +62,7 @@ class drive_image {
     std::unique_ptr<scratch_image> image_;
     std::string path_;
     bool rainbow_ = false;
+    bool container_ = false; // the Rainbow diskette in an ImageDisk container
 };
 
 // A run of `program` with the image file at `path` as drive A, the current drive, beside an

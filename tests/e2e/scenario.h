@@ -44,6 +44,9 @@ enum class drive_kind {
     // out the same way, given loader tracks in place of its parameter block and written in
     // physical sector order, as flux tools and MAME keep it.
     rainbow,
+    // Each one such a Rainbow diskette kept in an ImageDisk container that dsktrans makes of
+    // it, as archives and ImageDisk keep it.
+    rainbow_imd,
 };
 
 struct scenario {

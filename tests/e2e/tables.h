@@ -19,7 +19,8 @@ std::string scenario_test_name(const testing::TestParamInfo<scenario>& info);
 
 // Instantiates the parameterized test `test` on every table, in a suite named after the program
 // and the kind of drive: each program's rows on folder drives and on image drives, and
-// bootmender's on DEC Rainbow diskettes, whose IO.SYS it exists for.
+// bootmender's on DEC Rainbow diskettes, whose IO.SYS it exists for, raw and in ImageDisk
+// containers.
 #define INSTANTIATE_ON_EVERY_TABLE(test)                                                           \
     INSTANTIATE_TEST_SUITE_P(salvage, test, testing::ValuesIn(salvage_scenarios()),                \
                              scenario_test_name);                                                  \
@@ -36,4 +37,8 @@ std::string scenario_test_name(const testing::TestParamInfo<scenario>& info);
     INSTANTIATE_TEST_SUITE_P(                                                                      \
         bootmender_on_rainbow, test,                                                               \
         testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(), drive_kind::rainbow)),         \
+        scenario_test_name);                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        bootmender_on_rainbow_imd, test,                                                           \
+        testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(), drive_kind::rainbow_imd)),     \
         scenario_test_name)

@@ -104,11 +104,18 @@ std::string name_of(int fd) {
 
 // In the child: the container in `bytes` opened by the driver that recognises it, as an
 // uncompressed container that LibDsk can write where it reads only the compressed form.
+// It is closed before the child ends, as a leak checker wants it.
 struct opened_container {
     int fd = -1;
     DSK_PDRIVER driver = nullptr;
     std::string kind;
     bool writable = false;
+    ~opened_container() {
+        if (driver != nullptr)
+            dsk_close(&driver);
+        if (fd >= 0)
+            close(fd);
+    }
 };
 
 container_outcome open_container(const std::string& bytes, opened_container& c,
@@ -138,9 +145,12 @@ container_outcome open_container(const std::string& bytes, opened_container& c,
                 // Read as it is, then, as a write-protected disk.
                 if (copy != nullptr)
                     dsk_close(&copy);
+                if (copy_fd >= 0)
+                    close(copy_fd);
                 return container_outcome::read;
             }
             dsk_close(&c.driver);
+            close(c.fd);
             c.driver = copy;
             c.fd = copy_fd;
         }

@@ -126,12 +126,7 @@ INSTANTIATE_TEST_SUITE_P(releases_and_kinds, container_bootmender,
 TEST(container_salvage, recovers_a_file_into_an_imd) {
     container_disk disk(container_kind::imd);
     std::string text = text_without_nul(3000, 'r');
-    std::string temp = temp_file_builder()
-                           .table({2, 1, 3})
-                           .block(1, text.substr(1000, 1000))
-                           .block(2, text.substr(0, 1000))
-                           .block(3, text.substr(2000))
-                           .bytes();
+    std::string temp = temp_file_in_three_blocks(text);
     std::time_t now = static_cast<std::time_t>(base_time());
     disk.make({{"IO.SYS", io_sys_image(io_sys_length), 0x07},
                {"NOTES.TXT", "old text\r\n", 0x20, now - 100},

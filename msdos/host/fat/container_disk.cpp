@@ -132,24 +132,6 @@ bool container_disk::write(uint32_t first, uint32_t count, const uint8_t* bytes)
     return true;
 }
 
-bool container_disk::same_sectors(const container_image& written, std::string& reason) const {
-    if (written.sector_size != image_.sector_size ||
-        written.sector_count() != image_.sector_count()) {
-        reason = "LibDsk wrote a container of another shape";
-        return false;
-    }
-    size_t size = sector_size();
-    for (uint32_t n = 0; n < sector_count(); ++n) {
-        if (image_.readable[n] != 0 &&
-            (written.readable[n] == 0 || std::memcmp(written.bytes.data() + n * size,
-                                                     image_.bytes.data() + n * size, size) != 0)) {
-            reason = "LibDsk wrote sector " + std::to_string(n) + " of the container wrongly";
-            return false;
-        }
-    }
-    return true;
-}
-
 bool container_disk::write_back(std::string& reason) {
     writable_ = false;
     if (!written_)
@@ -166,15 +148,7 @@ bool container_disk::write_back(std::string& reason) {
     if (!any)
         return true;
     std::string rewritten;
-    if (!rewrite_container(original_bytes_, image_, changed, rewritten, reason))
-        return false;
-    container_image check;
-    if (read_container(rewritten, check, reason) != container_outcome::read) {
-        if (reason.empty())
-            reason = "LibDsk does not read the container it wrote";
-        return false;
-    }
-    return same_sectors(check, reason) &&
+    return rewrite_container(original_bytes_, image_, changed, rewritten, reason) &&
            replace_file(folder_, name_, original_status_, rewritten, reason);
 }
 

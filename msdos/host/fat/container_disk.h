@@ -60,7 +60,6 @@ class container_disk final : public sector_device {
 
   private:
     container_disk() = default;
-    bool same_sectors(const container_image& written, std::string& reason) const;
 
     std::unique_ptr<image_file> original_;
     struct stat original_status_ {};

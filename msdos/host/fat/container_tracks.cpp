@@ -36,11 +36,11 @@ std::vector<DSK_GEOMETRY> recording_modes(const DSK_GEOMETRY& first) {
     return modes;
 }
 
-// The IDs of the track at (cylinder, head), in the first mode that finds it, that mode moved
-// to the front; false when no mode does.
-bool read_track_ids(DSK_PDRIVER driver, std::vector<DSK_GEOMETRY>& modes, uint32_t cylinder,
-                    uint32_t head, track& found, dsk_err_t& last) {
-    for (size_t m = 0; m < modes.size(); ++m) {
+// The IDs of the track at (cylinder, head), in the first of the first `tried` modes that finds
+// it; the modes that found a track come first, `known` of them.
+bool read_track_ids(DSK_PDRIVER driver, std::vector<DSK_GEOMETRY>& modes, size_t& known,
+                    size_t tried, uint32_t cylinder, uint32_t head, track& found, dsk_err_t& last) {
+    for (size_t m = 0; m < std::min(tried, modes.size()); ++m) {
         dsk_psect_t count = 0;
         DSK_FORMAT* ids = nullptr;
         last = dsk_ptrackids(driver, &modes[m], cylinder, head, &count, &ids);
@@ -48,8 +48,10 @@ bool read_track_ids(DSK_PDRIVER driver, std::vector<DSK_GEOMETRY>& modes, uint32
             found.geometry = modes[m];
             found.ids.assign(ids, ids + count);
             std::free(ids);
-            std::rotate(modes.begin(), modes.begin() + static_cast<std::ptrdiff_t>(m),
-                        modes.begin() + static_cast<std::ptrdiff_t>(m) + 1);
+            if (m >= known) {
+                std::swap(modes[m], modes[known]);
+                ++known;
+            }
             return true;
         }
         std::free(ids);
@@ -75,11 +77,16 @@ bool container_tracks::survey(DSK_PDRIVER driver, std::string& reason) {
 
     std::map<std::pair<uint32_t, uint32_t>, track> tracks;
     std::map<size_t, uint32_t> sizes;
+    // Every mode is tried on cylinder 0; past it, those that found a track there (a disk's
+    // tracks are recorded alike, or as its first ones), which spares the tries on cylinders
+    // that the container does not hold.
+    size_t known = 0;
     for (uint32_t c = 0; c < most_cylinders; ++c) {
         for (uint32_t h = 0; h < most_heads; ++h) {
             track t;
             dsk_err_t last = DSK_ERR_OK;
-            if (!read_track_ids(driver, modes, c, h, t, last)) {
+            size_t tried = c == 0 ? modes.size() : known;
+            if (!read_track_ids(driver, modes, known, tried, c, h, t, last)) {
                 if (last == DSK_ERR_NOTIMPL) {
                     reason = "LibDsk cannot list the sector IDs of the container's tracks";
                     return false;

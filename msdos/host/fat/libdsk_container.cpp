@@ -258,6 +258,22 @@ void rewrite_in_child(const std::string& file, const container_image& image,
     std::string rewritten;
     if (!read_whole_file(c.fd, rewritten))
         return fail("cannot read the container that LibDsk wrote");
+    // Read back as the next run will read it: every sector that read before reads now, and
+    // holds what the image does.
+    opened_container written;
+    container_tracks again;
+    if (open_container(rewritten, written, reason) != container_outcome::read ||
+        !again.survey(written.driver, reason) || again.sector_count() != image.sector_count() ||
+        again.sector_size() != image.sector_size)
+        return fail("LibDsk does not read the container it wrote as it read the old one");
+    std::vector<uint8_t> sector(image.sector_size);
+    for (uint32_t n = 0; n < image.sector_count(); ++n) {
+        if (image.readable[n] != 0 &&
+            (read_sector(written.driver, again.sector(n), sector.data()) != DSK_ERR_OK ||
+             std::memcmp(sector.data(), image.bytes.data() + size_t{n} * image.sector_size,
+                         sector.size()) != 0))
+            return fail("LibDsk wrote sector " + std::to_string(n) + " of the container wrongly");
+    }
     out.number(0);
     out.text(rewritten);
     answer = std::move(out.result());

@@ -33,8 +33,9 @@ container_outcome read_container(const std::string& file, container_image& image
                                  std::string& reason);
 
 // The container `file` rewritten by LibDsk with the sectors that `changed` marks (1) taking
-// their bytes from `image`, which read_container gave of it. A container that LibDsk reads only
-// compressed (TeleDisk's advanced compression) comes back uncompressed.
+// their bytes from `image`, which read_container gave of it, and read back: every sector that
+// read before must read as `image` holds it. A container that LibDsk reads only compressed
+// (TeleDisk's advanced compression) comes back uncompressed.
 bool rewrite_container(const std::string& file, const container_image& image,
                        const std::vector<uint8_t>& changed, std::string& rewritten,
                        std::string& reason);

@@ -94,15 +94,20 @@ bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset) {
 }
 
 bool read_whole_file(int fd, std::string& bytes) {
-    bytes.clear();
-    char chunk[65536];
-    for (;;) {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    // One read of the size it has; a file that grows meanwhile is read on to its new end.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    for (size_t at = 0;;) {
         size_t done = 0;
-        bool read = pread_fully(fd, chunk, sizeof chunk, static_cast<off_t>(bytes.size()), done);
-        bytes.append(chunk, done);
-        if (!read)
-            return false;
-        if (done < sizeof chunk)
-            return true;
+        bool read =
+            pread_fully(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at), done);
+        at += done;
+        if (!read || at < bytes.size()) {
+            bytes.resize(at);
+            return read;
+        }
+        bytes.resize(bytes.size() * 2);
     }
 }

@@ -54,7 +54,7 @@ container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
     // disk write-protected.
     disk->writable_ = file->writable() && disk->image_.writable &&
                       faccessat(disk->folder_, ".", W_OK, AT_EACCESS) == 0;
-    disk->read_bytes_ = disk->image_.bytes;
+    disk->held_bytes_.resize(disk->sector_count());
     disk->original_ = std::move(file);
     opened = std::move(disk);
     return outcome::opened;
@@ -126,8 +126,13 @@ bool container_disk::write(uint32_t first, uint32_t count, const uint8_t* bytes)
         if (image_.readable[n] == 0)
             return false;
     }
-    std::memcpy(image_.bytes.data() + size_t{first} * sector_size(), bytes,
-                size_t{count} * sector_size());
+    size_t size = sector_size();
+    for (uint32_t n = first; n < first + count; ++n) {
+        uint8_t* at = image_.bytes.data() + n * size;
+        if (held_bytes_[n].empty())
+            held_bytes_[n].assign(at, at + size);
+        std::memcpy(at, bytes + size_t{n - first} * size, size);
+    }
     written_ = true;
     return true;
 }
@@ -141,8 +146,8 @@ bool container_disk::write_back(std::string& reason) {
     std::vector<uint8_t> changed(sector_count());
     bool any = false;
     for (uint32_t n = 0; n < sector_count(); ++n) {
-        changed[n] =
-            std::memcmp(image_.bytes.data() + n * size, read_bytes_.data() + n * size, size) != 0;
+        changed[n] = !held_bytes_[n].empty() &&
+                     std::memcmp(image_.bytes.data() + n * size, held_bytes_[n].data(), size) != 0;
         any = any || changed[n] != 0;
     }
     if (!any)

@@ -67,7 +67,8 @@ class container_disk final : public sector_device {
     int folder_ = -1;  // the original's folder, where the new container is written
     std::string name_; // the original's name in it
     container_image image_;
-    std::vector<uint8_t> read_bytes_; // every sector as the container held it
+    // Each sector's bytes as the container held them, kept when it is first written.
+    std::vector<std::vector<uint8_t>> held_bytes_;
     bool writable_ = false;
     bool written_ = false;
 };

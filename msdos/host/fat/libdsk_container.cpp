@@ -16,15 +16,17 @@ namespace {
 // Long enough for LibDsk on any diskette's container; a container it loops on is refused.
 constexpr unsigned libdsk_seconds = 20;
 
-// LibDsk's drivers of containers that it recognises by their content, in the order it tries
-// them itself. Its other drivers take any file as a raw image, or are a drive, a folder or a
-// serial line rather than a file.
-const char* const container_kinds[] = {"dsk",  "edsk", "apridisk", "copyqm", "tele",
-                                       "ldbs", "sap",  "qrst",     "imd",    "ydsk"};
+// LibDsk's drivers of containers that it recognises by their content (no two take the same
+// file), the Rainbow's archive forms first, since each that declines has read the file. Its
+// other drivers take any file as a raw image, or are a drive, a folder or a serial line
+// rather than a file.
+const char* const container_kinds[] = {"imd",    "tele", "dsk", "edsk", "apridisk",
+                                       "copyqm", "ldbs", "sap", "qrst", "ydsk"};
 
 // The answers of the child process: numbers and strings one after another.
 class answer_writer {
   public:
+    void expect(size_t bytes) { bytes_.reserve(bytes); }
     void number(uint32_t n) {
         for (int shift = 0; shift < 32; shift += 8)
             bytes_ += static_cast<char>(n >> shift & 0xFF);
@@ -36,6 +38,13 @@ class answer_writer {
     void bytes(const std::vector<uint8_t>& b) {
         number(static_cast<uint32_t>(b.size()));
         bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    // Room for `size` bytes, filled by the caller.
+    uint8_t* place(uint32_t size) {
+        number(size);
+        size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        return reinterpret_cast<uint8_t*>(bytes_.data() + at);
     }
     std::string& result() { return bytes_; }
 
@@ -68,8 +77,14 @@ class answer_reader {
         return s;
     }
     std::vector<uint8_t> bytes() {
-        std::string s = text();
-        return std::vector<uint8_t>(s.begin(), s.end());
+        uint32_t size = number();
+        if (!ok_ || bytes_.size() - at_ < size) {
+            ok_ = false;
+            return {};
+        }
+        const char* from = bytes_.data() + at_;
+        at_ += size;
+        return std::vector<uint8_t>(from, from + size);
     }
     bool ok() const { return ok_ && at_ == bytes_.size(); }
 
@@ -206,15 +221,8 @@ void read_in_child(const std::string& file, std::string& answer) {
         return;
     }
     uint32_t size = tracks.sector_size();
-    std::vector<uint8_t> bytes(size_t{tracks.sector_count()} * size);
-    std::vector<uint8_t> readable(tracks.sector_count());
-    for (uint32_t n = 0; n < tracks.sector_count(); ++n) {
-        const container_sector& s = tracks.sector(n);
-        uint8_t* at = bytes.data() + size_t{n} * size;
-        readable[n] = s.present && read_sector(c.driver, s, at) == DSK_ERR_OK;
-        if (!readable[n])
-            std::memset(at, 0, size);
-    }
+    uint32_t count = tracks.sector_count();
+    out.expect(size_t{count} * (size + 1) + c.kind.size() + 64);
     out.number(answer_read);
     out.text(c.kind);
     out.number(c.writable);
@@ -222,7 +230,16 @@ void read_in_child(const std::string& file, std::string& answer) {
     out.number(tracks.cylinders());
     out.number(tracks.heads());
     out.number(tracks.sectors_per_track());
-    out.bytes(bytes);
+    // The sectors straight into the answer, and then whether each read.
+    uint8_t* bytes = out.place(count * size);
+    std::vector<uint8_t> readable(count);
+    for (uint32_t n = 0; n < count; ++n) {
+        const container_sector& s = tracks.sector(n);
+        uint8_t* at = bytes + size_t{n} * size;
+        readable[n] = s.present && read_sector(c.driver, s, at) == DSK_ERR_OK;
+        if (!readable[n])
+            std::memset(at, 0, size);
+    }
     out.bytes(readable);
     answer = std::move(out.result());
 }
@@ -274,6 +291,7 @@ void rewrite_in_child(const std::string& file, const container_image& image,
                          sector.size()) != 0))
             return fail("LibDsk wrote sector " + std::to_string(n) + " of the container wrongly");
     }
+    out.expect(rewritten.size() + 16);
     out.number(0);
     out.text(rewritten);
     answer = std::move(out.result());

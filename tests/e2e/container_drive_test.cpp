@@ -20,6 +20,7 @@
 #include "image_drives.h"
 #include "imd_writer.h"
 #include "io_sys_image.h"
+#include "line_ends.h"
 #include "rainbow_image.h"
 #include "temp_file_builder.h"
 

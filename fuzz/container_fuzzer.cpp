@@ -43,7 +43,7 @@ std::string file_bytes() {
 // Reads each file that find-first and find-next give in the root, to its end.
 void tour(fat::volume& volume) {
     fat::search state;
-    fat::found_entry found;
+    found_file found;
     uint8_t buffer[4096];
     int files = 0;
     for (dos_error e = volume.find_first({"*.*"}, 0x06, state, found); e == dos_ok && files < 16;

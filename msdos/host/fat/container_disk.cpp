@@ -12,7 +12,9 @@ namespace fat {
 
 namespace {
 
-// No diskette's container comes near this; a larger file is no container to ask LibDsk about.
+// No diskette's container comes near either size; a file outside them is no container to ask
+// LibDsk about (its drivers fail on a file too short for their headers, rather than decline it).
+constexpr off_t smallest_container = 128;
 constexpr off_t largest_container = 16 << 20;
 
 } // namespace
@@ -24,6 +26,7 @@ container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
     std::unique_ptr<container_disk> disk(new container_disk());
     int fd = file->descriptor();
     if (fstat(fd, &disk->original_status_) != 0 ||
+        disk->original_status_.st_size < smallest_container ||
         disk->original_status_.st_size > largest_container)
         return outcome::not_a_container;
     if (!read_whole_file(fd, disk->original_bytes_)) {

@@ -7,8 +7,7 @@
 // one, or one whose write-back fails, is left as it was; one written back mounts again and
 // gives the file as written; no file is left beside it.
 //
-// Input: the container file's bytes, then one byte of flags (bit 0: the file read-only, a
-// write-protected disk).
+// Input: the container file's bytes, then one byte of flags (bit 0: mounted write-protected).
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fat/disk.h"
 #include "fat/volume.h"
 #include "scratch.h"
 
@@ -28,9 +28,12 @@ const std::string& container_path() {
     return path;
 }
 
-std::unique_ptr<fat::volume> mount(std::string& reason) {
+std::unique_ptr<fat::volume> mount(bool write_protected, std::string& reason) {
     auto clock = [] { return dos_file_time{0x6000, 0x5A21}; };
-    return fat::volume::mount(container_path(), clock, reason);
+    return fat::volume::mount(container_path(),
+                              write_protected ? fat::disk_access::write_protected
+                                              : fat::disk_access::as_allowed,
+                              clock, reason);
 }
 
 std::string file_bytes() {
@@ -85,12 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fresh_drives("");
     write_host_file(container_path(), std::string(reinterpret_cast<const char*>(data), size - 1),
                     1000000000);
-    if (read_only && chmod(container_path().c_str(), 0444) != 0)
-        give_up("making the container read-only");
     std::string before = file_bytes();
 
     std::string reason;
-    std::unique_ptr<fat::volume> volume = mount(reason);
+    std::unique_ptr<fat::volume> volume = mount(read_only, reason);
     if (volume == nullptr) {
         if (reason.empty() || reason.find('\n') != std::string::npos)
             fail_showing("a failed mount gives no one-line reason", "reason", reason, "size",
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (protected_disk || !written_back || !wrote)
         return 0;
 
-    volume = mount(reason);
+    volume = mount(false, reason);
     if (volume == nullptr)
         fail_showing("a container written back does not mount again", "reason", reason, "size",
                      std::to_string(file_bytes().size()));

@@ -67,13 +67,15 @@ dos_error find_entry(volume_state& v, const dos_path& path, dir_entry& entry, en
     return find_entry(v, path, parent, entry, place);
 }
 
-// The entry that `path` names, for a call that changes it: access denied on a write-protected
-// disk.
-dos_error entry_to_change(volume_state& v, const dos_path& path, dir_entry& entry,
-                          entry_place& place) {
+// The entry that `path` names, in `parent`, for a call that changes it: access denied on a
+// write-protected disk.
+dos_error entry_to_change(volume_state& v, const dos_path& path, directory& parent,
+                          dir_entry& entry, entry_place& place) {
+    if (dos_error e = v.notice_another_writer(); e != dos_ok)
+        return e;
     if (v.sectors->read_only())
         return dos_access_denied;
-    return find_entry(v, path, entry, place);
+    return find_entry(v, path, parent, entry, place);
 }
 
 // The chain of a file's entry, which must hold its size: an entry that points outside the
@@ -105,6 +107,19 @@ dos_error node_for(volume_state& v, const dir_entry& entry, const entry_place& p
     return dos_ok;
 }
 
+// The clusters from `first` to the end of its chain; none for 0, an empty file.
+dos_error chain_from(volume_state& v, uint16_t first, std::vector<uint32_t>& clusters) {
+    clusters.clear();
+    return first == 0 ? dos_ok : v.table->chain(first, clusters);
+}
+
+// Frees `clusters`, which no entry names any longer, and stores the FAT.
+dos_error free_chain(volume_state& v, const std::vector<uint32_t>& clusters) {
+    for (uint32_t cluster : clusters)
+        v.table->release(cluster);
+    return v.table->flush();
+}
+
 void forget_closed_files(volume_state& v) {
     for (auto i = v.open_files.begin(); i != v.open_files.end();)
         i = i->second.expired() ? v.open_files.erase(i) : std::next(i);
@@ -127,6 +142,62 @@ bool attributes_match(uint8_t wanted, uint8_t has) {
     if ((has & attribute::volume) != 0)
         return false;
     return (has & special_attributes & ~wanted) == 0;
+}
+
+// The entry that `create` gives `path`: the one there (dos_ok), or a new one holding only
+// the name (file not found), its place still to be chosen. `.` and `..` name no file to make.
+dos_error find_or_name_entry(volume_state& v, const dos_path& path, directory& parent,
+                             dir_entry& entry, entry_place& place) {
+    if (path.empty())
+        return dos_path_not_found;
+    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
+        return e;
+    uint8_t name[11];
+    if (!entry_name_of(path.back(), false, name) || name[0] == '.')
+        return dos_path_not_found;
+    dos_error found = parent.lookup(name, entry, place);
+    if (found == dos_file_not_found) {
+        entry = dir_entry{};
+        std::memcpy(entry.name, name, sizeof name);
+    }
+    return found;
+}
+
+// The chain of an existing file that `create` empties, to be freed once the entry no longer
+// names it. An open file keeps its node, which from now on holds no cluster, so that its
+// handles see the file emptied.
+dos_error take_over_chain(volume_state& v, const dir_entry& entry, const entry_place& place,
+                          std::shared_ptr<file_node>& node, std::vector<uint32_t>& old_chain) {
+    if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
+        return dos_access_denied;
+    node = v.open_node(place);
+    if (node == nullptr)
+        return chain_from(v, entry.first_cluster, old_chain);
+    old_chain = std::move(node->clusters);
+    node->clusters.clear();
+    return dos_ok;
+}
+
+// `entry` as an empty file just made: archive bit set, stamped `now`.
+void make_empty(dir_entry& entry, uint8_t attributes, dos_file_time now) {
+    entry.attributes =
+        static_cast<uint8_t>((attributes & attribute::settable) | attribute::archive);
+    entry.time = now.time;
+    entry.date = now.date;
+    entry.first_cluster = 0;
+    entry.size = 0;
+}
+
+// The open file for the entry `create` wrote: the node it took over, or a new one.
+std::shared_ptr<file_node> created_node(volume_state& v, const dir_entry& entry,
+                                        const entry_place& place, std::shared_ptr<file_node> node) {
+    if (node == nullptr) {
+        node = std::make_shared<file_node>();
+        node->place = place;
+        v.open_files[place.key()] = node;
+    }
+    node->entry = entry;
+    return node;
 }
 
 } // namespace
@@ -209,78 +280,41 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
         return e;
     if (read_only() || (attributes & (attribute::directory | attribute::volume)) != 0)
         return dos_access_denied;
-    if (path.empty())
-        return dos_path_not_found;
     volume_state& v = *state_;
     directory parent(*v.sectors, *v.table, v.parameters);
-    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
-        return e;
-    uint8_t name[11];
-    if (!entry_name_of(path.back(), false, name) || name[0] == '.')
-        return dos_path_not_found;
     dir_entry entry;
     entry_place place;
-    dos_error found = parent.lookup(name, entry, place);
+    dos_error found = find_or_name_entry(v, path, parent, entry, place);
     if (found != dos_ok && found != dos_file_not_found)
         return found;
+    bool exists = found == dos_ok;
     forget_closed_files(v);
     std::shared_ptr<file_node> node;
     std::vector<uint32_t> old_chain;
-    if (found == dos_ok) {
-        if ((entry.attributes &
-             (attribute::directory | attribute::volume | attribute::read_only)) != 0)
-            return dos_access_denied;
-        node = v.open_node(place);
-        if (node != nullptr) {
-            old_chain = std::move(node->clusters);
-            node->clusters.clear();
-        } else if (entry.first_cluster != 0) {
-            if (dos_error e = v.table->chain(entry.first_cluster, old_chain); e != dos_ok)
-                return e;
-        }
-    } else {
-        entry = dir_entry{};
-        std::memcpy(entry.name, name, sizeof name);
+    if (exists) {
+        if (dos_error e = take_over_chain(v, entry, place, node, old_chain); e != dos_ok)
+            return e;
     }
-    dos_file_time now = v.clock();
-    entry.attributes =
-        static_cast<uint8_t>((attributes & attribute::settable) | attribute::archive);
-    entry.time = now.time;
-    entry.date = now.date;
-    entry.first_cluster = 0;
-    entry.size = 0;
+    make_empty(entry, attributes, v.clock());
     if (v.held_open_elsewhere(old_chain.data(), old_chain.size(), node.get()))
         return dos_general_failure;
     // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
     // that names free ones.
-    dos_error e =
-        found == dos_ok ? write_entry(*v.sectors, place, entry) : parent.add(entry, place);
+    dos_error e = exists ? write_entry(*v.sectors, place, entry) : parent.add(entry, place);
     if (e != dos_ok)
         return e;
-    for (uint32_t cluster : old_chain)
-        v.table->release(cluster);
-    if (dos_error f = v.table->flush(); f != dos_ok)
+    if (dos_error f = free_chain(v, old_chain); f != dos_ok)
         return f;
-    if (node == nullptr) {
-        node = std::make_shared<file_node>();
-        node->place = place;
-        v.open_files[place.key()] = node;
-    }
-    node->entry = entry;
-    opened = std::make_unique<file>(state_, node, true, true);
+    opened = std::make_unique<file>(state_, created_node(v, entry, place, node), true, true);
     return dos_ok;
 }
 
 dos_error volume::remove(const dos_path& path) {
-    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
-        return e;
     volume_state& v = *state_;
-    if (read_only())
-        return dos_access_denied;
     directory parent(*v.sectors, *v.table, v.parameters);
     dir_entry entry;
     entry_place place;
-    if (dos_error e = find_entry(v, path, parent, entry, place); e != dos_ok)
+    if (dos_error e = entry_to_change(v, path, parent, entry, place); e != dos_ok)
         return e;
     if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
         return dos_access_denied;
@@ -289,17 +323,13 @@ dos_error volume::remove(const dos_path& path) {
     if (v.open_node(place) != nullptr)
         return dos_access_denied;
     std::vector<uint32_t> chain;
-    if (entry.first_cluster != 0) {
-        if (dos_error e = v.table->chain(entry.first_cluster, chain); e != dos_ok)
-            return e;
-    }
+    if (dos_error e = chain_from(v, entry.first_cluster, chain); e != dos_ok)
+        return e;
     if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
         return dos_general_failure;
     if (dos_error e = parent.remove(place); e != dos_ok)
         return e;
-    for (uint32_t cluster : chain)
-        v.table->release(cluster);
-    return v.table->flush();
+    return free_chain(v, chain);
 }
 
 dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
@@ -316,12 +346,11 @@ dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
 // The directory and volume bits are the entry's kind, not attributes: asking to change them
 // is refused.
 dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
-    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
-        return e;
     volume_state& v = *state_;
+    directory parent(*v.sectors, *v.table, v.parameters);
     dir_entry entry;
     entry_place place;
-    if (dos_error e = entry_to_change(v, path, entry, place); e != dos_ok)
+    if (dos_error e = entry_to_change(v, path, parent, entry, place); e != dos_ok)
         return e;
     constexpr uint8_t kind = attribute::directory | attribute::volume;
     if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))

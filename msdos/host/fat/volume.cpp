@@ -4,6 +4,7 @@
 
 #include "fat/disk.h"
 #include "fat/layout.h"
+#include "fat/path_lookup.h"
 #include "fat/volume_state.h"
 
 namespace fat {
@@ -12,60 +13,6 @@ namespace {
 
 constexpr uint8_t special_attributes = attribute::hidden | attribute::system | attribute::directory;
 constexpr uint8_t long_name_attributes = 0x0F;
-
-// The directory that holds the last component of `path`, resolving `.` and `..` on the way:
-// path not found for a component that is missing or not a directory, or that climbs above the
-// root.
-dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
-    std::vector<uint16_t> trail{0};
-    for (size_t i = 0; i + 1 < path.size(); ++i) {
-        const std::string& part = path[i];
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (trail.size() == 1)
-                return dos_path_not_found;
-            trail.pop_back();
-            continue;
-        }
-        uint8_t name[11];
-        if (!entry_name_of(part, false, name))
-            return dos_path_not_found;
-        if (dos_error e = parent.open(trail.back()); e != dos_ok)
-            return e;
-        dir_entry entry;
-        entry_place place;
-        dos_error e = parent.lookup(name, entry, place);
-        if (e == dos_file_not_found)
-            return dos_path_not_found;
-        if (e != dos_ok)
-            return e;
-        if ((entry.attributes & attribute::directory) == 0)
-            return dos_path_not_found;
-        if (!v.table->is_data_cluster(entry.first_cluster))
-            return dos_general_failure;
-        trail.push_back(entry.first_cluster);
-    }
-    return parent.open(trail.back());
-}
-
-// The entry that `path` names, in `parent`.
-dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
-                     entry_place& place) {
-    if (path.empty())
-        return dos_path_not_found;
-    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
-        return e;
-    uint8_t name[11];
-    if (!entry_name_of(path.back(), false, name))
-        return dos_file_not_found;
-    return parent.lookup(name, entry, place);
-}
-
-dos_error find_entry(volume_state& v, const dos_path& path, dir_entry& entry, entry_place& place) {
-    directory parent(*v.sectors, *v.table, v.parameters);
-    return find_entry(v, path, parent, entry, place);
-}
 
 // The entry that `path` names, in `parent`, for a call that changes it: access denied on a
 // write-protected disk.

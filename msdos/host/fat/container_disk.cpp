@@ -29,11 +29,12 @@ container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
         disk->original_status_.st_size < smallest_container ||
         disk->original_status_.st_size > largest_container)
         return outcome::not_a_container;
-    if (!read_whole_file(fd, disk->original_bytes_)) {
+    std::string bytes;
+    if (!read_whole_file(fd, bytes)) {
         reason = std::string("cannot read the image: ") + std::strerror(errno);
         return outcome::refused;
     }
-    switch (read_container(disk->original_bytes_, disk->image_, reason)) {
+    switch (disk->libdsk_.read(bytes, disk->image_, reason)) {
     case container_outcome::not_a_container:
         return outcome::not_a_container;
     case container_outcome::refused:
@@ -156,7 +157,7 @@ bool container_disk::write_back(std::string& reason) {
     if (!any)
         return true;
     std::string rewritten;
-    return rewrite_container(original_bytes_, image_, changed, rewritten, reason) &&
+    return libdsk_.rewrite(changed, rewritten, reason) &&
            replace_file(folder_, name_, original_status_, rewritten, reason);
 }
 

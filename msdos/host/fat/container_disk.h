@@ -63,10 +63,10 @@ class container_disk final : public sector_device {
 
     std::unique_ptr<image_file> original_;
     struct stat original_status_ {};
-    std::string original_bytes_;
     int folder_ = -1;  // the original's folder, where the new container is written
     std::string name_; // the original's name in it
-    container_image image_;
+    libdsk_container libdsk_;
+    container_image image_; // its sectors held by libdsk_
     // Each sector's bytes as the container held them, kept when it is first written.
     std::vector<std::vector<uint8_t>> held_bytes_;
     bool writable_ = false;

@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t most_cylinders = 100;
 constexpr uint32_t most_heads = 2;
 constexpr uint32_t most_sectors_per_track = 63;
-constexpr uint64_t most_bytes = 8u << 20;
 
 struct track {
     DSK_GEOMETRY geometry;
@@ -129,8 +128,8 @@ bool container_tracks::survey(DSK_PDRIVER driver, std::string& reason) {
                  " to " + std::to_string(highest) + ", more than a diskette's track holds";
         return false;
     }
-    if (uint64_t{sector_count()} * sector_size_ > most_bytes) {
-        reason = "the container holds more than a diskette's " + std::to_string(most_bytes >> 20) +
+    if (uint64_t{sector_count()} * sector_size_ > most_container_bytes) {
+        reason = "the container holds more than a diskette's " + std::to_string(most_container_bytes >> 20) +
                  " MB";
         return false;
     }

@@ -15,6 +15,9 @@
 
 namespace fat {
 
+// More than any diskette holds; a container whose sectors hold more is refused.
+constexpr uint64_t most_container_bytes = 8u << 20;
+
 struct container_sector {
     DSK_GEOMETRY geometry; // the recording mode and data rate its track is read with
     uint32_t cylinder;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "fat/container_tracks.h"
-#include "fat/isolated_call.h"
+#include "fat/process_messages.h"
 #include "host/posix_files.h"
 
 namespace fat {
@@ -22,77 +22,6 @@ constexpr unsigned libdsk_seconds = 20;
 // rather than a file.
 const char* const container_kinds[] = {"imd",    "tele", "dsk", "edsk", "apridisk",
                                        "copyqm", "ldbs", "sap", "qrst", "ydsk"};
-
-// The answers of the child process: numbers and strings one after another.
-class answer_writer {
-  public:
-    void expect(size_t bytes) { bytes_.reserve(bytes); }
-    void number(uint32_t n) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes_ += static_cast<char>(n >> shift & 0xFF);
-    }
-    void text(const std::string& s) {
-        number(static_cast<uint32_t>(s.size()));
-        bytes_ += s;
-    }
-    void bytes(const std::vector<uint8_t>& b) {
-        number(static_cast<uint32_t>(b.size()));
-        bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
-    }
-    // Room for `size` bytes, filled by the caller.
-    uint8_t* place(uint32_t size) {
-        number(size);
-        size_t at = bytes_.size();
-        bytes_.resize(at + size);
-        return reinterpret_cast<uint8_t*>(bytes_.data() + at);
-    }
-    std::string& result() { return bytes_; }
-
-  private:
-    std::string bytes_;
-};
-
-// Reads what answer_writer wrote; any read past the end makes ok() false.
-class answer_reader {
-  public:
-    explicit answer_reader(const std::string& bytes) : bytes_(bytes) {}
-    uint32_t number() {
-        if (bytes_.size() - at_ < 4) {
-            ok_ = false;
-            return 0;
-        }
-        uint32_t n = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            n |= uint32_t{static_cast<uint8_t>(bytes_[at_++])} << shift;
-        return n;
-    }
-    std::string text() {
-        uint32_t size = number();
-        if (!ok_ || bytes_.size() - at_ < size) {
-            ok_ = false;
-            return "";
-        }
-        std::string s = bytes_.substr(at_, size);
-        at_ += size;
-        return s;
-    }
-    std::vector<uint8_t> bytes() {
-        uint32_t size = number();
-        if (!ok_ || bytes_.size() - at_ < size) {
-            ok_ = false;
-            return {};
-        }
-        const char* from = bytes_.data() + at_;
-        at_ += size;
-        return std::vector<uint8_t>(from, from + size);
-    }
-    bool ok() const { return ok_ && at_ == bytes_.size(); }
-
-  private:
-    const std::string& bytes_;
-    size_t at_ = 0;
-    bool ok_ = true;
-};
 
 // LibDsk's words for an error; a failed read of its own file, which is in memory, means the
 // file ends before its contents do, and LibDsk's text for it would name a stale errno.
@@ -195,34 +124,47 @@ dsk_err_t write_sector(DSK_PDRIVER driver, const container_sector& s, const uint
                       s.head_field, s.id, s.geometry.dg_secsize, 0);
 }
 
-// The child's part of read_container.
-void read_in_child(const std::string& file, std::string& answer) {
-    answer_writer out;
-    opened_container c;
+// What the child holds from the read to the rewrite.
+struct child_state {
+    opened_container container;
     container_tracks tracks;
+    std::vector<uint8_t> readable;
+};
+
+message_writer refusal(answer_code code, const std::string& reason) {
+    message_writer out;
+    out.number(code);
+    if (code == answer_refused)
+        out.text(reason);
+    return out;
+}
+
+// In the child: the container in `file` opened and surveyed, its sectors read into `sectors`.
+message_writer read_in_child(const std::string& file, uint8_t* sectors, child_state& state) {
+    opened_container& c = state.container;
     std::string reason;
     switch (open_container(file, c, reason)) {
     case container_outcome::not_a_container:
-        out.number(answer_not_a_container);
-        answer = std::move(out.result());
-        return;
+        return refusal(answer_not_a_container, "");
     case container_outcome::refused:
-        out.number(answer_refused);
-        out.text(reason);
-        answer = std::move(out.result());
-        return;
+        return refusal(answer_refused, reason);
     case container_outcome::read:
         break;
     }
-    if (!tracks.survey(c.driver, reason)) {
-        out.number(answer_refused);
-        out.text(reason);
-        answer = std::move(out.result());
-        return;
-    }
+    container_tracks& tracks = state.tracks;
+    if (!tracks.survey(c.driver, reason))
+        return refusal(answer_refused, reason);
     uint32_t size = tracks.sector_size();
     uint32_t count = tracks.sector_count();
-    out.expect(size_t{count} * (size + 1) + c.kind.size() + 64);
+    state.readable.assign(count, 0);
+    for (uint32_t n = 0; n < count; ++n) {
+        const container_sector& s = tracks.sector(n);
+        uint8_t* at = sectors + size_t{n} * size;
+        state.readable[n] = s.present && read_sector(c.driver, s, at) == DSK_ERR_OK;
+        if (!state.readable[n])
+            std::memset(at, 0, size);
+    }
+    message_writer out;
     out.number(answer_read);
     out.text(c.kind);
     out.number(c.writable);
@@ -230,42 +172,30 @@ void read_in_child(const std::string& file, std::string& answer) {
     out.number(tracks.cylinders());
     out.number(tracks.heads());
     out.number(tracks.sectors_per_track());
-    // The sectors straight into the answer, and then whether each read.
-    uint8_t* bytes = out.place(count * size);
-    std::vector<uint8_t> readable(count);
-    for (uint32_t n = 0; n < count; ++n) {
-        const container_sector& s = tracks.sector(n);
-        uint8_t* at = bytes + size_t{n} * size;
-        readable[n] = s.present && read_sector(c.driver, s, at) == DSK_ERR_OK;
-        if (!readable[n])
-            std::memset(at, 0, size);
-    }
-    out.bytes(readable);
-    answer = std::move(out.result());
+    out.bytes(state.readable);
+    return out;
 }
 
-// The child's part of rewrite_container: an empty answer when it cannot.
-void rewrite_in_child(const std::string& file, const container_image& image,
-                      const std::vector<uint8_t>& changed, std::string& answer) {
-    opened_container c;
-    container_tracks tracks;
-    std::string reason;
-    answer_writer out;
+// In the child: the container rewritten with the sectors that `changed` marks taken from
+// `sectors`, and read back.
+message_writer rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors,
+                                child_state& state) {
+    message_writer out;
     auto fail = [&](const std::string& why) {
         out.number(1);
         out.text(why);
-        answer = std::move(out.result());
+        return out;
     };
-    if (open_container(file, c, reason) != container_outcome::read || !c.writable)
+    opened_container& c = state.container;
+    const container_tracks& tracks = state.tracks;
+    uint32_t size = tracks.sector_size();
+    uint32_t count = tracks.sector_count();
+    if (!c.writable || changed.size() != count)
         return fail("LibDsk cannot write the container");
-    if (!tracks.survey(c.driver, reason) || tracks.sector_count() != image.sector_count() ||
-        tracks.sector_size() != image.sector_size)
-        return fail("LibDsk reads the container otherwise than before");
-    for (uint32_t n = 0; n < image.sector_count(); ++n) {
+    for (uint32_t n = 0; n < count; ++n) {
         if (changed[n] == 0)
             continue;
-        dsk_err_t e = write_sector(c.driver, tracks.sector(n),
-                                   image.bytes.data() + size_t{n} * image.sector_size);
+        dsk_err_t e = write_sector(c.driver, tracks.sector(n), sectors + size_t{n} * size);
         if (e != DSK_ERR_OK)
             return fail("LibDsk cannot write sector " + std::to_string(n) + ": " + libdsk_error(e));
     }
@@ -279,33 +209,51 @@ void rewrite_in_child(const std::string& file, const container_image& image,
     // holds what the image does.
     opened_container written;
     container_tracks again;
+    std::string reason;
     if (open_container(rewritten, written, reason) != container_outcome::read ||
-        !again.survey(written.driver, reason) || again.sector_count() != image.sector_count() ||
-        again.sector_size() != image.sector_size)
+        !again.survey(written.driver, reason) || again.sector_count() != count ||
+        again.sector_size() != size)
         return fail("LibDsk does not read the container it wrote as it read the old one");
-    std::vector<uint8_t> sector(image.sector_size);
-    for (uint32_t n = 0; n < image.sector_count(); ++n) {
-        if (image.readable[n] != 0 &&
+    std::vector<uint8_t> sector(size);
+    for (uint32_t n = 0; n < count; ++n) {
+        if (state.readable[n] != 0 &&
             (read_sector(written.driver, again.sector(n), sector.data()) != DSK_ERR_OK ||
-             std::memcmp(sector.data(), image.bytes.data() + size_t{n} * image.sector_size,
-                         sector.size()) != 0))
+             std::memcmp(sector.data(), sectors + size_t{n} * size, size) != 0))
             return fail("LibDsk wrote sector " + std::to_string(n) + " of the container wrongly");
     }
-    out.expect(rewritten.size() + 16);
     out.number(0);
     out.text(rewritten);
-    answer = std::move(out.result());
+    return out;
 }
+
+// The child's life: the read when it starts, then the rewrite if the run wrote to the disk.
+void serve_in_child(const std::string& file, isolated_channel& channel) {
+    uint8_t* sectors = channel.shared();
+    child_state state;
+    if (!channel.tell(read_in_child(file, sectors, state).message()))
+        return;
+    std::string request;
+    if (!channel.listen(request) || state.container.driver == nullptr)
+        return;
+    message_reader in(request);
+    std::vector<uint8_t> changed = in.bytes();
+    if (in.ok())
+        channel.tell(rewrite_in_child(changed, sectors, state).message());
+}
+
+const char* const nonsense = "LibDsk's process gave an answer that makes no sense";
 
 } // namespace
 
-container_outcome read_container(const std::string& file, container_image& image,
-                                 std::string& reason) {
+container_outcome libdsk_container::read(const std::string& file, container_image& image,
+                                         std::string& reason) {
     std::string answer;
-    if (!run_isolated([&](std::string& a) { read_in_child(file, a); }, libdsk_seconds, answer,
-                      reason))
+    if (!process_.start([&](isolated_channel& channel) {
+            serve_in_child(file, channel);
+        }, most_container_bytes, reason) ||
+        !process_.listen(libdsk_seconds, answer, reason))
         return container_outcome::refused;
-    answer_reader in(answer);
+    message_reader in(answer);
     uint32_t code = in.number();
     if (code == answer_not_a_container && in.ok())
         return container_outcome::not_a_container;
@@ -321,28 +269,31 @@ container_outcome read_container(const std::string& file, container_image& image
         image.cylinders = in.number();
         image.heads = in.number();
         image.sectors_per_track = in.number();
-        image.bytes = in.bytes();
         image.readable = in.bytes();
+        uint64_t bytes = uint64_t{image.sector_count()} * image.sector_size;
         if (in.ok() && image.readable.size() == image.sector_count() &&
-            image.bytes.size() == size_t{image.sector_count()} * image.sector_size)
+            bytes <= most_container_bytes) {
+            image.bytes = std::span<uint8_t>(process_.shared(), bytes);
             return container_outcome::read;
+        }
     }
-    reason = "LibDsk's process gave an answer that makes no sense";
+    reason = nonsense;
     return container_outcome::refused;
 }
 
-bool rewrite_container(const std::string& file, const container_image& image,
-                       const std::vector<uint8_t>& changed, std::string& rewritten,
-                       std::string& reason) {
+bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string& rewritten,
+                               std::string& reason) {
+    message_writer request;
+    request.bytes(changed);
     std::string answer;
-    if (!run_isolated([&](std::string& a) { rewrite_in_child(file, image, changed, a); },
-                      libdsk_seconds, answer, reason))
+    if (!process_.tell(request.message(), reason) ||
+        !process_.listen(libdsk_seconds, answer, reason))
         return false;
-    answer_reader in(answer);
+    message_reader in(answer);
     uint32_t code = in.number();
     std::string text = in.text();
     if (!in.ok()) {
-        reason = "LibDsk's process gave an answer that makes no sense";
+        reason = nonsense;
         return false;
     }
     if (code != 0) {

@@ -1,13 +1,17 @@
 // A disk image container read and written by LibDsk, which runs in a child process of its own
-// (isolated_call.h): it is not ours, and on some damaged containers it writes past its own
+// (isolated_process.h): it is not ours, and on some damaged containers it writes past its own
 // buffers. LibDsk reads a container by name, opens it for writing whenever it can and rewrites
 // it from scratch when it is closed after a change, so it is only ever given a memory file
-// holding a copy of the container's bytes.
+// holding a copy of the container's bytes. One process serves the container from its read to
+// its rewrite, keeping it open between them, and the sectors lie in memory that both share.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "fat/isolated_process.h"
 
 namespace fat {
 
@@ -19,25 +23,29 @@ struct container_image {
     uint32_t cylinders = 0;
     uint32_t heads = 0;
     uint32_t sectors_per_track = 0;
-    std::vector<uint8_t> bytes;    // every sector, in logical order
+    std::span<uint8_t> bytes;      // every sector, in logical order, in the shared memory
     std::vector<uint8_t> readable; // 1 for each sector that read without error
     uint32_t sector_count() const { return cylinders * heads * sectors_per_track; }
 };
 
 enum class container_outcome { read, not_a_container, refused };
 
-// The container in the bytes of `file`, read by the first of LibDsk's drivers that recognises
-// its kind by content; `reason` says why when one does but the container cannot serve as a
-// disk.
-container_outcome read_container(const std::string& file, container_image& image,
-                                 std::string& reason);
+class libdsk_container {
+  public:
+    // The container in the bytes of `file`, read by the first of LibDsk's drivers that
+    // recognises its kind by content; `reason` says why when one does but the container cannot
+    // serve as a disk. `image` holds its sectors as long as this object lives.
+    container_outcome read(const std::string& file, container_image& image, std::string& reason);
 
-// The container `file` rewritten by LibDsk with the sectors that `changed` marks (1) taking
-// their bytes from `image`, which read_container gave of it, and read back: every sector that
-// read before must read as `image` holds it. A container that LibDsk reads only compressed
-// (TeleDisk's advanced compression) comes back uncompressed.
-bool rewrite_container(const std::string& file, const container_image& image,
-                       const std::vector<uint8_t>& changed, std::string& rewritten,
-                       std::string& reason);
+    // The container rewritten by LibDsk with the sectors that `changed` marks (1) taking their
+    // bytes from the image that read gave, and read back: every sector that read before must
+    // read as the image holds it. A container that LibDsk reads only compressed (TeleDisk's
+    // advanced compression) comes back uncompressed. Once only, after a read.
+    bool rewrite(const std::vector<uint8_t>& changed, std::string& rewritten,
+                 std::string& reason);
+
+  private:
+    isolated_process process_;
+};
 
 } // namespace fat

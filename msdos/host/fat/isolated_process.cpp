@@ -1,0 +1,237 @@
+#include "fat/isolated_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+// Present only under the sanitizers.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace fat {
+
+namespace {
+
+// The child's descriptor of its end of the exchange.
+constexpr int child_socket = 3;
+
+// The child dies of what kills it, whatever handlers the parent installed: a fuzzer's, which
+// would take the child's crash for its own and keep its input as a finding.
+void die_by_default() {
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        std::signal(signal, SIG_DFL);
+    if (__sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback(nullptr);
+}
+
+// In the child: the exchange's socket as descriptor 3, the standard descriptors on /dev/null,
+// and nothing else. An image's descriptor held here would hold its locks after the program
+// ended, and a pipe to the program's caller would keep the caller waiting.
+bool keep_only(int socket) {
+    int moved = fcntl(socket, F_DUPFD, child_socket);
+    int null = open("/dev/null", O_RDWR);
+    if (moved < 0 || null < 0)
+        return false;
+    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (dup2(null, standard) < 0)
+            return false;
+    }
+    if (moved != child_socket && dup2(moved, child_socket) < 0)
+        return false;
+    if (close_range(child_socket + 1, ~0u, 0) != 0) {
+        long most = sysconf(_SC_OPEN_MAX);
+        for (int fd = child_socket + 1; fd < most; ++fd)
+            close(fd);
+    }
+    return true;
+}
+
+// Milliseconds of the monotonic clock.
+long long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A message goes as its length, four bytes from the lowest, and then its bytes.
+bool send_all(int socket, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = send(socket, bytes, count, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool send_message(int socket, const std::string& message) {
+    char length[4];
+    for (int i = 0; i < 4; ++i)
+        length[i] = static_cast<char>(message.size() >> (8 * i) & 0xFF);
+    return message.size() <= UINT32_MAX && send_all(socket, length, 4) &&
+           send_all(socket, message.data(), message.size());
+}
+
+// `count` bytes, waiting no later than `deadline` (none when negative); `timed_out` says
+// whether that was why they did not come.
+bool receive_all(int socket, char* bytes, size_t count, long long deadline, bool& timed_out) {
+    timed_out = false;
+    while (count > 0) {
+        if (deadline >= 0) {
+            long long left = deadline - now_ms();
+            pollfd p{socket, POLLIN, 0};
+            int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+                timed_out = true;
+            if (ready <= 0)
+                return false;
+        }
+        ssize_t n = recv(socket, bytes, count, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool receive_message(int socket, std::string& message, long long deadline, bool& timed_out) {
+    unsigned char length[4];
+    if (!receive_all(socket, reinterpret_cast<char*>(length), 4, deadline, timed_out))
+        return false;
+    size_t size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= size_t{length[i]} << (8 * i);
+    message.resize(size);
+    return receive_all(socket, message.data(), size, deadline, timed_out);
+}
+
+} // namespace
+
+bool isolated_channel::listen(std::string& message) {
+    bool timed_out = false;
+    return receive_message(socket_, message, -1, timed_out);
+}
+
+bool isolated_channel::tell(const std::string& message) {
+    return send_message(socket_, message);
+}
+
+bool isolated_process::start(const std::function<void(isolated_channel&)>& child, size_t shared,
+                             std::string& reason) {
+    int pair[2] = {-1, -1};
+    void* memory = mmap(nullptr, shared, PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    pid_t parent = getpid();
+    pid_t forked = -1;
+    if (memory != MAP_FAILED && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0)
+        forked = fork();
+    if (forked == 0) {
+        // Gone with the program, whatever ends it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent || !keep_only(pair[1]))
+            _exit(1);
+        die_by_default();
+        isolated_channel channel(child_socket, static_cast<uint8_t*>(memory));
+        child(channel);
+        _exit(0);
+    }
+    if (forked < 0) {
+        reason = std::string("cannot start LibDsk's process: ") + std::strerror(errno);
+        if (memory != MAP_FAILED)
+            munmap(memory, shared);
+        if (pair[0] >= 0) {
+            close(pair[0]);
+            close(pair[1]);
+        }
+        return false;
+    }
+    close(pair[1]);
+    child_ = forked;
+    socket_ = pair[0];
+    shared_ = static_cast<uint8_t*>(memory);
+    shared_size_ = shared;
+    return true;
+}
+
+bool isolated_process::tell(const std::string& message, std::string& reason) {
+    if (child_ < 0) {
+        reason = "LibDsk's process has ended";
+        return false;
+    }
+    return send_message(socket_, message) || ended(reason);
+}
+
+bool isolated_process::listen(unsigned seconds, std::string& message, std::string& reason) {
+    if (child_ < 0) {
+        reason = "LibDsk's process has ended";
+        return false;
+    }
+    bool timed_out = false;
+    if (receive_message(socket_, message, now_ms() + 1000ll * seconds, timed_out))
+        return true;
+    if (timed_out) {
+        end(true);
+        reason = "LibDsk took more than " + std::to_string(seconds) + " seconds over the container";
+        return false;
+    }
+    return ended(reason);
+}
+
+// The child, which closed its end or cannot be told more, gone; false with what ended it.
+bool isolated_process::ended(std::string& reason) {
+    // Its end closes as it dies, after its death's cause is set: killing it now changes
+    // nothing of that, and ends one that closed its end and lives on.
+    kill(child_, SIGKILL);
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    end(false);
+    reason = WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL
+                 ? std::string("LibDsk crashed on the container (") +
+                       strsignal(WTERMSIG(status)) + ")"
+                 : std::string("LibDsk failed on the container");
+    return false;
+}
+
+// The child, told by the end of the exchange that there is no more, ends of itself; one that
+// is still at work after a failure is killed.
+void isolated_process::end(bool kill_it) {
+    if (socket_ >= 0) {
+        close(socket_);
+        socket_ = -1;
+    }
+    if (child_ >= 0) {
+        if (kill_it)
+            kill(child_, SIGKILL);
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+    }
+    if (shared_ != nullptr) {
+        munmap(shared_, shared_size_);
+        shared_ = nullptr;
+    }
+}
+
+isolated_process::~isolated_process() {
+    end(false);
+}
+
+} // namespace fat

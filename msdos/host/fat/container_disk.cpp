@@ -158,7 +158,9 @@ bool container_disk::write_back(std::string& reason) {
         return true;
     std::string rewritten;
     return libdsk_.rewrite(changed, rewritten, reason) &&
-           replace_file(folder_, name_, original_status_, rewritten, reason);
+           replace_file(folder_, name_, original_status_, rewritten,
+                        [this](std::string& why) { return libdsk_.reads_back_alike(why); },
+                        reason);
 }
 
 } // namespace fat

@@ -26,10 +26,12 @@ std::string spare_name(const std::string& name, unsigned attempt) {
     return "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
 }
 
-// The new file with its bytes, mode and owner, on the disk; its name in `made`. An unnamed
-// file is given its name only once complete, so that a run killed before leaves nothing.
+// The new file with its bytes, mode and owner, on the disk and confirmed; its name in `made`.
+// An unnamed file is given its name only then, so that a run killed before leaves nothing.
 bool make_new_file(int folder, const std::string& name, const struct stat& before,
-                   const std::string& bytes, std::string& made, std::string& reason) {
+                   const std::string& bytes,
+                   const std::function<bool(std::string& reason)>& confirm, std::string& made,
+                   std::string& reason) {
     int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     bool unnamed = fd >= 0;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -59,6 +61,7 @@ bool make_new_file(int folder, const std::string& name, const struct stat& befor
         done = false;
         reason = failure("cannot sync the new container");
     }
+    done = done && confirm(reason);
     if (done && unnamed) {
         std::string self = "/proc/self/fd/" + std::to_string(fd);
         for (unsigned attempt = 0;; ++attempt) {
@@ -83,14 +86,15 @@ bool make_new_file(int folder, const std::string& name, const struct stat& befor
 } // namespace
 
 bool replace_file(int folder, const std::string& name, const struct stat& before,
-                  const std::string& bytes, std::string& reason) {
+                  const std::string& bytes,
+                  const std::function<bool(std::string& reason)>& confirm, std::string& reason) {
     struct stat now;
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, before)) {
         reason = "the container was changed by another program during the run";
         return false;
     }
     std::string made;
-    bool done = make_new_file(folder, name, before, bytes, made, reason);
+    bool done = make_new_file(folder, name, before, bytes, confirm, made, reason);
     if (done && renameat(folder, made.c_str(), folder, name.c_str()) != 0) {
         done = false;
         reason = failure("cannot put the new container in place of the old");

@@ -177,9 +177,9 @@ message_writer read_in_child(const std::string& file, uint8_t* sectors, child_st
 }
 
 // In the child: the container rewritten with the sectors that `changed` marks taken from
-// `sectors`, and read back.
+// `sectors`, as a message of the new container's bytes; `rewritten` holds them.
 message_writer rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors,
-                                child_state& state) {
+                                child_state& state, std::string& rewritten) {
     message_writer out;
     auto fail = [&](const std::string& why) {
         out.number(1);
@@ -202,31 +202,44 @@ message_writer rewrite_in_child(const std::vector<uint8_t>& changed, const uint8
     dsk_err_t e = dsk_close(&c.driver);
     if (e != DSK_ERR_OK)
         return fail("LibDsk cannot write the container: " + libdsk_error(e));
-    std::string rewritten;
     if (!read_whole_file(c.fd, rewritten))
         return fail("cannot read the container that LibDsk wrote");
-    // Read back as the next run will read it: every sector that read before reads now, and
-    // holds what the image does.
-    opened_container written;
-    container_tracks again;
-    std::string reason;
-    if (open_container(rewritten, written, reason) != container_outcome::read ||
-        !again.survey(written.driver, reason) || again.sector_count() != count ||
-        again.sector_size() != size)
-        return fail("LibDsk does not read the container it wrote as it read the old one");
-    std::vector<uint8_t> sector(size);
-    for (uint32_t n = 0; n < count; ++n) {
-        if (state.readable[n] != 0 &&
-            (read_sector(written.driver, again.sector(n), sector.data()) != DSK_ERR_OK ||
-             std::memcmp(sector.data(), sectors + size_t{n} * size, size) != 0))
-            return fail("LibDsk wrote sector " + std::to_string(n) + " of the container wrongly");
-    }
     out.number(0);
     out.text(rewritten);
     return out;
 }
 
-// The child's life: the read when it starts, then the rewrite if the run wrote to the disk.
+// In the child: the container `rewritten` read back as the next run will read it, every sector
+// that read before reading now and holding what `sectors` holds, as a message of the verdict.
+message_writer check_in_child(const std::string& rewritten, const uint8_t* sectors,
+                              const child_state& state) {
+    uint32_t size = state.tracks.sector_size();
+    uint32_t count = state.tracks.sector_count();
+    opened_container written;
+    container_tracks again;
+    std::string reason;
+    message_writer out;
+    if (open_container(rewritten, written, reason) != container_outcome::read ||
+        !again.survey(written.driver, reason) || again.sector_count() != count ||
+        again.sector_size() != size) {
+        out.text("LibDsk does not read the container it wrote as it read the old one");
+        return out;
+    }
+    std::vector<uint8_t> sector(size);
+    for (uint32_t n = 0; n < count; ++n) {
+        if (state.readable[n] != 0 &&
+            (read_sector(written.driver, again.sector(n), sector.data()) != DSK_ERR_OK ||
+             std::memcmp(sector.data(), sectors + size_t{n} * size, size) != 0)) {
+            out.text("LibDsk wrote sector " + std::to_string(n) + " of the container wrongly");
+            return out;
+        }
+    }
+    out.text("");
+    return out;
+}
+
+// The child's life: the read when it starts, then, if the run wrote to the disk, the rewrite
+// and its check, which the host need not wait for to write the new container.
 void serve_in_child(const std::string& file, isolated_channel& channel) {
     uint8_t* sectors = channel.shared();
     child_state state;
@@ -237,8 +250,10 @@ void serve_in_child(const std::string& file, isolated_channel& channel) {
         return;
     message_reader in(request);
     std::vector<uint8_t> changed = in.bytes();
-    if (in.ok())
-        channel.tell(rewrite_in_child(changed, sectors, state).message());
+    std::string rewritten;
+    if (in.ok() && channel.tell(rewrite_in_child(changed, sectors, state, rewritten).message()) &&
+        !rewritten.empty())
+        channel.tell(check_in_child(rewritten, sectors, state).message());
 }
 
 const char* const nonsense = "LibDsk's process gave an answer that makes no sense";
@@ -302,6 +317,20 @@ bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string&
     }
     rewritten = std::move(text);
     return true;
+}
+
+bool libdsk_container::reads_back_alike(std::string& reason) {
+    std::string answer;
+    if (!process_.listen(libdsk_seconds, answer, reason))
+        return false;
+    message_reader in(answer);
+    std::string failure = in.text();
+    if (!in.ok()) {
+        reason = nonsense;
+        return false;
+    }
+    reason = failure;
+    return failure.empty();
 }
 
 } // namespace fat

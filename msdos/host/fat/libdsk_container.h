@@ -38,11 +38,14 @@ class libdsk_container {
     container_outcome read(const std::string& file, container_image& image, std::string& reason);
 
     // The container rewritten by LibDsk with the sectors that `changed` marks (1) taking their
-    // bytes from the image that read gave, and read back: every sector that read before must
-    // read as the image holds it. A container that LibDsk reads only compressed (TeleDisk's
-    // advanced compression) comes back uncompressed. Once only, after a read.
+    // bytes from the image that read gave. A container that LibDsk reads only compressed
+    // (TeleDisk's advanced compression) comes back uncompressed. Once only, after a read.
     bool rewrite(const std::vector<uint8_t>& changed, std::string& rewritten,
                  std::string& reason);
+    // After rewrite: whether LibDsk reads the rewritten container as it read the old one, every
+    // sector that read before reading now and holding the image's bytes. LibDsk checks it
+    // while the host goes on, from the moment that rewrite returns.
+    bool reads_back_alike(std::string& reason);
 
   private:
     isolated_process process_;

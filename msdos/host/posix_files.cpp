@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,4 +111,24 @@ bool read_whole_file(int fd, std::string& bytes) {
         }
         bytes.resize(bytes.size() * 2);
     }
+}
+
+bool copy_whole_file(int from, int to) {
+    struct stat st;
+    if (fstat(from, &st) != 0)
+        return false;
+    off_t at = 0;
+    while (at < st.st_size) {
+        ssize_t n = sendfile(to, from, &at, static_cast<size_t>(st.st_size - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            // The file shrank under the copy.
+            errno = EIO;
+            return false;
+        }
+    }
+    return true;
 }

@@ -52,3 +52,6 @@ bool write_fully(int fd, const void* bytes, size_t count);
 bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset);
 // Every byte of the file, from its start to its end.
 bool read_whole_file(int fd, std::string& bytes);
+// Every byte of the file open as `from`, from its start to its end, written to `to` where it
+// stands; the host copies them, without passing them through the program's memory.
+bool copy_whole_file(int from, int to);

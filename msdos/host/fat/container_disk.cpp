@@ -156,9 +156,8 @@ bool container_disk::write_back(std::string& reason) {
     }
     if (!any)
         return true;
-    std::string rewritten;
-    return libdsk_.rewrite(changed, rewritten, reason) &&
-           replace_file(folder_, name_, original_status_, rewritten,
+    return libdsk_.rewrite(changed, reason) &&
+           replace_file(folder_, name_, original_status_, libdsk_.rewritten(),
                         [this](std::string& why) { return libdsk_.reads_back_alike(why); },
                         reason);
 }

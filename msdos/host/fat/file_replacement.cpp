@@ -28,8 +28,7 @@ std::string spare_name(const std::string& name, unsigned attempt) {
 
 // The new file with its bytes, mode and owner, on the disk and confirmed; its name in `made`.
 // An unnamed file is given its name only then, so that a run killed before leaves nothing.
-bool make_new_file(int folder, const std::string& name, const struct stat& before,
-                   const std::string& bytes,
+bool make_new_file(int folder, const std::string& name, const struct stat& before, int source,
                    const std::function<bool(std::string& reason)>& confirm, std::string& made,
                    std::string& reason) {
     int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -45,7 +44,7 @@ bool make_new_file(int folder, const std::string& name, const struct stat& befor
         reason = failure("cannot make the new container beside the old");
         return false;
     }
-    bool done = write_fully(fd, bytes.data(), bytes.size());
+    bool done = copy_whole_file(source, fd);
     if (!done)
         reason = failure("cannot write the new container");
     // Root may give it the old file's owner; anyone else keeps their own.
@@ -85,8 +84,7 @@ bool make_new_file(int folder, const std::string& name, const struct stat& befor
 
 } // namespace
 
-bool replace_file(int folder, const std::string& name, const struct stat& before,
-                  const std::string& bytes,
+bool replace_file(int folder, const std::string& name, const struct stat& before, int source,
                   const std::function<bool(std::string& reason)>& confirm, std::string& reason) {
     struct stat now;
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, before)) {
@@ -94,7 +92,7 @@ bool replace_file(int folder, const std::string& name, const struct stat& before
         return false;
     }
     std::string made;
-    bool done = make_new_file(folder, name, before, bytes, confirm, made, reason);
+    bool done = make_new_file(folder, name, before, source, confirm, made, reason);
     if (done && renameat(folder, made.c_str(), folder, name.c_str()) != 0) {
         done = false;
         reason = failure("cannot put the new container in place of the old");

@@ -11,12 +11,12 @@
 
 namespace fat {
 
-// Puts `bytes` in place of the file `name` in the folder `folder` (a descriptor), which must
-// still be the file that `before` describes, unchanged since; false with a one-line `reason`
-// otherwise or when the host fails, the old file then as it was. `confirm` is asked once the
-// new file is on the disk and before it takes the name: its false and `reason` keep the old.
-bool replace_file(int folder, const std::string& name, const struct stat& before,
-                  const std::string& bytes,
+// Puts the bytes of the file open as `source` in place of the file `name` in the folder
+// `folder` (a descriptor), which must still be the file that `before` describes, unchanged
+// since; false with a one-line `reason` otherwise or when the host fails, the old file then as
+// it was. `confirm` is asked once the new file is on the disk and before it takes the name:
+// its false and `reason` keep the old.
+bool replace_file(int folder, const std::string& name, const struct stat& before, int source,
                   const std::function<bool(std::string& reason)>& confirm, std::string& reason);
 
 } // namespace fat

@@ -31,23 +31,34 @@ void die_by_default() {
         __sanitizer_set_death_callback(nullptr);
 }
 
-// In the child: the exchange's socket as descriptor 3, the standard descriptors on /dev/null,
-// and nothing else. An image's descriptor held here would hold its locks after the program
-// ended, and a pipe to the program's caller would keep the caller waiting.
-bool keep_only(int socket) {
-    int moved = fcntl(socket, F_DUPFD, child_socket);
+// In the child: the exchange's socket as descriptor 3 and the lent files after it, the
+// standard descriptors on /dev/null, and nothing else. An image's descriptor held here would
+// hold its locks after the program ended, and a pipe to the program's caller would keep the
+// caller waiting.
+bool keep_only(int socket, const std::vector<int>& lent) {
+    std::vector<int> kept{socket};
+    kept.insert(kept.end(), lent.begin(), lent.end());
+    int first_free = child_socket + static_cast<int>(kept.size());
+    // Out of the way of the places they go to, first.
+    for (int& fd : kept) {
+        fd = fcntl(fd, F_DUPFD, first_free);
+        if (fd < 0)
+            return false;
+    }
     int null = open("/dev/null", O_RDWR);
-    if (moved < 0 || null < 0)
+    if (null < 0)
         return false;
     for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (dup2(null, standard) < 0)
             return false;
     }
-    if (moved != child_socket && dup2(moved, child_socket) < 0)
-        return false;
-    if (close_range(child_socket + 1, ~0u, 0) != 0) {
+    for (size_t n = 0; n < kept.size(); ++n) {
+        if (dup2(kept[n], child_socket + static_cast<int>(n)) < 0)
+            return false;
+    }
+    if (close_range(first_free, ~0u, 0) != 0) {
         long most = sysconf(_SC_OPEN_MAX);
-        for (int fd = child_socket + 1; fd < most; ++fd)
+        for (int fd = first_free; fd < most; ++fd)
             close(fd);
     }
     return true;
@@ -132,7 +143,7 @@ bool isolated_channel::tell(const std::string& message) {
 }
 
 bool isolated_process::start(const std::function<void(isolated_channel&)>& child, size_t shared,
-                             std::string& reason) {
+                             const std::vector<int>& lent, std::string& reason) {
     int pair[2] = {-1, -1};
     void* memory = mmap(nullptr, shared, PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -143,7 +154,7 @@ bool isolated_process::start(const std::function<void(isolated_channel&)>& child
     if (forked == 0) {
         // Gone with the program, whatever ends it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || !keep_only(pair[1]))
+        if (getppid() != parent || !keep_only(pair[1], lent))
             _exit(1);
         die_by_default();
         isolated_channel channel(child_socket, static_cast<uint8_t*>(memory));

@@ -1,7 +1,7 @@
 // Work done in a child process of its own, for code that is not ours and reads hostile input:
 // a crash, a corrupted heap or a hang there ends the child, never the run. The child lives as
-// long as its process object; the two exchange messages, and share one block of memory for
-// what is too big to send.
+// long as its process object; the two exchange messages, and share one block of memory and any
+// files the parent lends it for what is too big to send.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace fat {
 
@@ -20,6 +21,8 @@ class isolated_channel {
     bool tell(const std::string& message);
     // The memory that the parent sees too.
     uint8_t* shared() const { return shared_; }
+    // The child's descriptor of the parent's lent file `n`, in the order they were lent.
+    int lent(size_t n) const { return socket_ + 1 + static_cast<int>(n); }
 
   private:
     friend class isolated_process;
@@ -36,12 +39,13 @@ class isolated_process {
     // Ends the child, which is then gone.
     ~isolated_process();
 
-    // Starts `child` in a process of its own, with a copy of this one's memory and `shared`
-    // bytes of memory that both see (zeros at first); the child ends when `child` returns.
-    // Its messages are not the program's: its standard output and error go nowhere, and it
-    // holds none of the program's files. False with a one-line `reason` when it cannot start.
+    // Starts `child` in a process of its own, with a copy of this one's memory, `shared`
+    // bytes of memory that both see (zeros at first) and the files open as `lent`; the child
+    // ends when `child` returns. Its messages are not the program's: its standard output and
+    // error go nowhere, and it holds none of the program's files but those lent. False with a
+    // one-line `reason` when it cannot start.
     bool start(const std::function<void(isolated_channel&)>& child, size_t shared,
-               std::string& reason);
+               const std::vector<int>& lent, std::string& reason);
     uint8_t* shared() const { return shared_; }
 
     bool tell(const std::string& message, std::string& reason);

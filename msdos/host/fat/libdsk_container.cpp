@@ -46,14 +46,15 @@ std::string name_of(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// In the child: the container in `bytes` opened by the driver that recognises it, as an
+// In the child: the container in a memory file opened by the driver that recognises it, as an
 // uncompressed container that LibDsk can write where it reads only the compressed form.
 // It is closed before the child ends, as a leak checker wants it.
 struct opened_container {
-    int fd = -1;
+    int fd = -1; // the memory file that LibDsk reads and writes
     DSK_PDRIVER driver = nullptr;
     std::string kind;
     bool writable = false;
+    bool copied = false; // into a memory file of its own, uncompressed
     ~opened_container() {
         if (driver != nullptr)
             dsk_close(&driver);
@@ -62,9 +63,9 @@ struct opened_container {
     }
 };
 
-container_outcome open_container(const std::string& bytes, opened_container& c,
-                                 std::string& reason) {
-    c.fd = memory_file(bytes);
+// The container in the memory file `fd`, which `c` takes over.
+container_outcome open_container(int fd, opened_container& c, std::string& reason) {
+    c.fd = fd;
     if (c.fd < 0) {
         reason =
             std::string("cannot make a working copy of the container: ") + std::strerror(errno);
@@ -97,6 +98,7 @@ container_outcome open_container(const std::string& bytes, opened_container& c,
             close(c.fd);
             c.driver = copy;
             c.fd = copy_fd;
+            c.copied = true;
         }
         DSK_GEOMETRY any{};
         unsigned char status = 0;
@@ -139,11 +141,12 @@ message_writer refusal(answer_code code, const std::string& reason) {
     return out;
 }
 
-// In the child: the container in `file` opened and surveyed, its sectors read into `sectors`.
-message_writer read_in_child(const std::string& file, uint8_t* sectors, child_state& state) {
+// In the child: the container in the memory file `shared_file` opened and surveyed, its sectors
+// read into `sectors`.
+message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& state) {
     opened_container& c = state.container;
     std::string reason;
-    switch (open_container(file, c, reason)) {
+    switch (open_container(dup(shared_file), c, reason)) {
     case container_outcome::not_a_container:
         return refusal(answer_not_a_container, "");
     case container_outcome::refused:
@@ -176,10 +179,10 @@ message_writer read_in_child(const std::string& file, uint8_t* sectors, child_st
     return out;
 }
 
-// In the child: the container rewritten with the sectors that `changed` marks taken from
-// `sectors`, as a message of the new container's bytes; `rewritten` holds them.
+// In the child: the container rewritten into `shared_file` with the sectors that `changed`
+// marks taken from `sectors`; `rewritten` holds its bytes.
 message_writer rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors,
-                                child_state& state, std::string& rewritten) {
+                                int shared_file, child_state& state, std::string& rewritten) {
     message_writer out;
     auto fail = [&](const std::string& why) {
         out.number(1);
@@ -202,10 +205,13 @@ message_writer rewrite_in_child(const std::vector<uint8_t>& changed, const uint8
     dsk_err_t e = dsk_close(&c.driver);
     if (e != DSK_ERR_OK)
         return fail("LibDsk cannot write the container: " + libdsk_error(e));
-    if (!read_whole_file(c.fd, rewritten))
+    // An uncompressed copy was written in a file of its own. The shared file's position is
+    // the parent's too, so it is written by place.
+    if (!read_whole_file(c.fd, rewritten) ||
+        (c.copied && (ftruncate(shared_file, 0) != 0 ||
+                      !pwrite_fully(shared_file, rewritten.data(), rewritten.size(), 0))))
         return fail("cannot read the container that LibDsk wrote");
     out.number(0);
-    out.text(rewritten);
     return out;
 }
 
@@ -219,7 +225,7 @@ message_writer check_in_child(const std::string& rewritten, const uint8_t* secto
     container_tracks again;
     std::string reason;
     message_writer out;
-    if (open_container(rewritten, written, reason) != container_outcome::read ||
+    if (open_container(memory_file(rewritten), written, reason) != container_outcome::read ||
         !again.survey(written.driver, reason) || again.sector_count() != count ||
         again.sector_size() != size) {
         out.text("LibDsk does not read the container it wrote as it read the old one");
@@ -240,10 +246,11 @@ message_writer check_in_child(const std::string& rewritten, const uint8_t* secto
 
 // The child's life: the read when it starts, then, if the run wrote to the disk, the rewrite
 // and its check, which the host need not wait for to write the new container.
-void serve_in_child(const std::string& file, isolated_channel& channel) {
+void serve_in_child(isolated_channel& channel) {
     uint8_t* sectors = channel.shared();
+    int shared_file = channel.lent(0);
     child_state state;
-    if (!channel.tell(read_in_child(file, sectors, state).message()))
+    if (!channel.tell(read_in_child(shared_file, sectors, state).message()))
         return;
     std::string request;
     if (!channel.listen(request) || state.container.driver == nullptr)
@@ -251,7 +258,9 @@ void serve_in_child(const std::string& file, isolated_channel& channel) {
     message_reader in(request);
     std::vector<uint8_t> changed = in.bytes();
     std::string rewritten;
-    if (in.ok() && channel.tell(rewrite_in_child(changed, sectors, state, rewritten).message()) &&
+    if (in.ok() &&
+        channel.tell(
+            rewrite_in_child(changed, sectors, shared_file, state, rewritten).message()) &&
         !rewritten.empty())
         channel.tell(check_in_child(rewritten, sectors, state).message());
 }
@@ -262,10 +271,14 @@ const char* const nonsense = "LibDsk's process gave an answer that makes no sens
 
 container_outcome libdsk_container::read(const std::string& file, container_image& image,
                                          std::string& reason) {
+    file_ = unique_fd(memory_file(file));
+    if (!file_.is_open()) {
+        reason =
+            std::string("cannot make a working copy of the container: ") + std::strerror(errno);
+        return container_outcome::refused;
+    }
     std::string answer;
-    if (!process_.start([&](isolated_channel& channel) {
-            serve_in_child(file, channel);
-        }, most_container_bytes, reason) ||
+    if (!process_.start(serve_in_child, most_container_bytes, {file_.get()}, reason) ||
         !process_.listen(libdsk_seconds, answer, reason))
         return container_outcome::refused;
     message_reader in(answer);
@@ -296,8 +309,7 @@ container_outcome libdsk_container::read(const std::string& file, container_imag
     return container_outcome::refused;
 }
 
-bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string& rewritten,
-                               std::string& reason) {
+bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string& reason) {
     message_writer request;
     request.bytes(changed);
     std::string answer;
@@ -306,17 +318,11 @@ bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string&
         return false;
     message_reader in(answer);
     uint32_t code = in.number();
-    std::string text = in.text();
-    if (!in.ok()) {
-        reason = nonsense;
-        return false;
-    }
-    if (code != 0) {
-        reason = text;
-        return false;
-    }
-    rewritten = std::move(text);
-    return true;
+    if (code == 0 && in.ok())
+        return true;
+    std::string failure = in.text();
+    reason = code == 1 && in.ok() ? failure : nonsense;
+    return false;
 }
 
 bool libdsk_container::reads_back_alike(std::string& reason) {

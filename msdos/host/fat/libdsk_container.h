@@ -3,7 +3,8 @@
 // buffers. LibDsk reads a container by name, opens it for writing whenever it can and rewrites
 // it from scratch when it is closed after a change, so it is only ever given a memory file
 // holding a copy of the container's bytes. One process serves the container from its read to
-// its rewrite, keeping it open between them, and the sectors lie in memory that both share.
+// its rewrite, keeping it open between them; the sectors lie in memory that both share, and
+// the memory file is shared too.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fat/isolated_process.h"
+#include "host/posix_files.h"
 
 namespace fat {
 
@@ -38,16 +40,19 @@ class libdsk_container {
     container_outcome read(const std::string& file, container_image& image, std::string& reason);
 
     // The container rewritten by LibDsk with the sectors that `changed` marks (1) taking their
-    // bytes from the image that read gave. A container that LibDsk reads only compressed
-    // (TeleDisk's advanced compression) comes back uncompressed. Once only, after a read.
-    bool rewrite(const std::vector<uint8_t>& changed, std::string& rewritten,
-                 std::string& reason);
+    // bytes from the image that read gave, into the memory file rewritten(). A container that
+    // LibDsk reads only compressed (TeleDisk's advanced compression) comes back uncompressed.
+    // Once only, after a read.
+    bool rewrite(const std::vector<uint8_t>& changed, std::string& reason);
+    int rewritten() const { return file_.get(); }
     // After rewrite: whether LibDsk reads the rewritten container as it read the old one, every
     // sector that read before reading now and holding the image's bytes. LibDsk checks it
     // while the host goes on, from the moment that rewrite returns.
     bool reads_back_alike(std::string& reason);
 
   private:
+    // The container's bytes, in a memory file lent to LibDsk's process, which rewrites it.
+    unique_fd file_;
     isolated_process process_;
 };
 

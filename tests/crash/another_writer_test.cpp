@@ -1,15 +1,23 @@
 // Another program writing the image while a program runs on it: salvage waits at its question
 // while mcopy (which takes no lock) copies a file into the same image, and the answer then
 // recovers the text around it, as MS-DOS rereads a disk after a media change. And the image is
-// held with both kinds of lock that other programs take: flock, and the OFD lock (QEMU's).
+// held with both kinds of lock that other programs take: flock, and the OFD lock (QEMU's). And
+// LibDsk's process, which lives as long as a program on a container, holds none of its files.
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
+#include <fstream>
+#include <set>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "container_image.h"
+#include "drives.h"
 #include "expect.h"
 #include "fat_image.h"
 #include "host_runner.h"
@@ -88,6 +96,7 @@ class program_on_image {
         if (write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
             throw std::runtime_error("cannot type");
     }
+    pid_t pid() const { return child_; }
     // Its exit status, its standard error.
     int wait(std::string& error) {
         close(input_);
@@ -176,6 +185,75 @@ TEST(another_writer, an_image_that_another_program_holds_with_an_ofd_lock_is_ref
     EXPECT_EQ(error, "msdos: MSDOS_DRIVE_C=" + image->path() +
                          ": the image is in use by another program\n");
     close(fd);
+}
+
+// The processes other than this one with a descriptor whose link reads `target` (a path, or a
+// pipe as "pipe:[inode]"), and those whose parent is `parent`.
+struct process_scan {
+    std::set<pid_t> holders;
+    std::set<pid_t> children;
+};
+
+process_scan scan_processes(const std::string& target, pid_t parent) {
+    process_scan found;
+    DIR* proc = opendir("/proc");
+    for (dirent* e; proc != nullptr && (e = readdir(proc)) != nullptr;) {
+        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0 || pid == getpid())
+            continue;
+        std::string stat_line;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat_line);
+        // pid (name) state ppid ...: the name may hold spaces, not a closing parenthesis last.
+        size_t after_name = stat_line.rfind(')');
+        if (after_name != std::string::npos &&
+            std::atoi(stat_line.c_str() + after_name + 4) == parent)
+            found.children.insert(pid);
+        std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* dir = opendir(fds.c_str());
+        for (dirent* fd; dir != nullptr && (fd = readdir(dir)) != nullptr;) {
+            char link[PATH_MAX];
+            ssize_t n = readlink((fds + "/" + fd->d_name).c_str(), link, sizeof link);
+            if (n > 0 && std::string(link, static_cast<size_t>(n)) == target)
+                found.holders.insert(pid);
+        }
+        if (dir != nullptr)
+            closedir(dir);
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
+}
+
+std::string link_of(const std::string& path) {
+    char link[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), link, sizeof link);
+    return n > 0 ? std::string(link, static_cast<size_t>(n)) : "";
+}
+
+// While salvage asks on an IMD drive, LibDsk's process is there, and holds neither the
+// container (its locks would outlive the program) nor the pipe to salvage's caller (who would
+// wait for its end until that process ended too).
+TEST(libdsk_process, holds_none_of_the_program_s_files) {
+    std::unique_ptr<scratch_image> image = image_that_asks();
+    std::string container = image->folder() + "/disk.imd";
+    write_bytes(container,
+                container_of(read_bytes(image->path()), diskette_360k_shape, container_kind::imd));
+    program_on_image salvage("salvage", {"NOTES.TXT"}, container);
+    ASSERT_NE(salvage.output_until("--> ").find("--> "), std::string::npos);
+
+    std::string output = link_of("/proc/" + std::to_string(salvage.pid()) + "/fd/1");
+    ASSERT_EQ(output.rfind("pipe:", 0), 0u) << output;
+    process_scan by_container =
+        scan_processes(std::filesystem::canonical(container).string(), salvage.pid());
+    process_scan by_pipe = scan_processes(output, salvage.pid());
+    EXPECT_EQ(by_container.children.size(), 1u) << "LibDsk's process";
+    EXPECT_EQ(by_container.holders, std::set<pid_t>{salvage.pid()});
+    EXPECT_EQ(by_pipe.holders, std::set<pid_t>{salvage.pid()});
+
+    salvage.type("q\n");
+    std::string error;
+    EXPECT_EQ(salvage.wait(error), 0);
+    EXPECT_EQ(error, "");
 }
 
 } // namespace

@@ -29,12 +29,7 @@ container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
         disk->original_status_.st_size < smallest_container ||
         disk->original_status_.st_size > largest_container)
         return outcome::not_a_container;
-    std::string bytes;
-    if (!read_whole_file(fd, bytes)) {
-        reason = std::string("cannot read the image: ") + std::strerror(errno);
-        return outcome::refused;
-    }
-    switch (disk->libdsk_.read(bytes, disk->image_, reason)) {
+    switch (disk->libdsk_.read(fd, disk->image_, reason)) {
     case container_outcome::not_a_container:
         return outcome::not_a_container;
     case container_outcome::refused:

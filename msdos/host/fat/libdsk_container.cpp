@@ -180,52 +180,58 @@ message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& sta
 }
 
 // In the child: the container rewritten into `shared_file` with the sectors that `changed`
-// marks taken from `sectors`; `rewritten` holds its bytes.
-message_writer rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors,
-                                int shared_file, child_state& state, std::string& rewritten) {
-    message_writer out;
-    auto fail = [&](const std::string& why) {
-        out.number(1);
-        out.text(why);
-        return out;
-    };
+// marks taken from `sectors`; false with a one-line `reason` when it cannot be.
+bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors,
+                      int shared_file, child_state& state, std::string& reason) {
     opened_container& c = state.container;
     const container_tracks& tracks = state.tracks;
     uint32_t size = tracks.sector_size();
     uint32_t count = tracks.sector_count();
-    if (!c.writable || changed.size() != count)
-        return fail("LibDsk cannot write the container");
+    if (!c.writable || changed.size() != count) {
+        reason = "LibDsk cannot write the container";
+        return false;
+    }
     for (uint32_t n = 0; n < count; ++n) {
         if (changed[n] == 0)
             continue;
         dsk_err_t e = write_sector(c.driver, tracks.sector(n), sectors + size_t{n} * size);
-        if (e != DSK_ERR_OK)
-            return fail("LibDsk cannot write sector " + std::to_string(n) + ": " + libdsk_error(e));
+        if (e != DSK_ERR_OK) {
+            reason = "LibDsk cannot write sector " + std::to_string(n) + ": " + libdsk_error(e);
+            return false;
+        }
     }
     dsk_err_t e = dsk_close(&c.driver);
-    if (e != DSK_ERR_OK)
-        return fail("LibDsk cannot write the container: " + libdsk_error(e));
+    if (e != DSK_ERR_OK) {
+        reason = "LibDsk cannot write the container: " + libdsk_error(e);
+        return false;
+    }
     // An uncompressed copy was written in a file of its own. The shared file's position is
     // the parent's too, so it is written by place.
-    if (!read_whole_file(c.fd, rewritten) ||
-        (c.copied && (ftruncate(shared_file, 0) != 0 ||
-                      !pwrite_fully(shared_file, rewritten.data(), rewritten.size(), 0))))
-        return fail("cannot read the container that LibDsk wrote");
-    out.number(0);
-    return out;
+    std::string rewritten;
+    if (c.copied && (!read_whole_file(c.fd, rewritten) || ftruncate(shared_file, 0) != 0 ||
+                     !pwrite_fully(shared_file, rewritten.data(), rewritten.size(), 0))) {
+        reason = "cannot read the container that LibDsk wrote";
+        return false;
+    }
+    return true;
 }
 
-// In the child: the container `rewritten` read back as the next run will read it, every sector
-// that read before reading now and holding what `sectors` holds, as a message of the verdict.
-message_writer check_in_child(const std::string& rewritten, const uint8_t* sectors,
-                              const child_state& state) {
+// In the child: the container rewritten into `shared_file`, read back from a copy as the next
+// run will read it, every sector that read before reading now and holding what `sectors`
+// holds, as a message of the verdict.
+message_writer check_in_child(int shared_file, const uint8_t* sectors, const child_state& state) {
     uint32_t size = state.tracks.sector_size();
     uint32_t count = state.tracks.sector_count();
     opened_container written;
     container_tracks again;
     std::string reason;
     message_writer out;
-    if (open_container(memory_file(rewritten), written, reason) != container_outcome::read ||
+    int copy = memory_file("");
+    if (copy >= 0 && !copy_whole_file(shared_file, copy)) {
+        close(copy);
+        copy = -1;
+    }
+    if (open_container(copy, written, reason) != container_outcome::read ||
         !again.survey(written.driver, reason) || again.sector_count() != count ||
         again.sector_size() != size) {
         out.text("LibDsk does not read the container it wrote as it read the old one");
@@ -257,22 +263,25 @@ void serve_in_child(isolated_channel& channel) {
         return;
     message_reader in(request);
     std::vector<uint8_t> changed = in.bytes();
-    std::string rewritten;
-    if (in.ok() &&
-        channel.tell(
-            rewrite_in_child(changed, sectors, shared_file, state, rewritten).message()) &&
-        !rewritten.empty())
-        channel.tell(check_in_child(rewritten, sectors, state).message());
+    if (!in.ok())
+        return;
+    std::string reason;
+    bool rewritten = rewrite_in_child(changed, sectors, shared_file, state, reason);
+    message_writer answer;
+    answer.number(rewritten ? 0 : 1);
+    if (!rewritten)
+        answer.text(reason);
+    if (channel.tell(answer.message()) && rewritten)
+        channel.tell(check_in_child(shared_file, sectors, state).message());
 }
 
 const char* const nonsense = "LibDsk's process gave an answer that makes no sense";
 
 } // namespace
 
-container_outcome libdsk_container::read(const std::string& file, container_image& image,
-                                         std::string& reason) {
-    file_ = unique_fd(memory_file(file));
-    if (!file_.is_open()) {
+container_outcome libdsk_container::read(int file, container_image& image, std::string& reason) {
+    file_ = unique_fd(memory_file(""));
+    if (!file_.is_open() || !copy_whole_file(file, file_.get())) {
         reason =
             std::string("cannot make a working copy of the container: ") + std::strerror(errno);
         return container_outcome::refused;

@@ -34,10 +34,10 @@ enum class container_outcome { read, not_a_container, refused };
 
 class libdsk_container {
   public:
-    // The container in the bytes of `file`, read by the first of LibDsk's drivers that
+    // The container in the file open as `file`, read by the first of LibDsk's drivers that
     // recognises its kind by content; `reason` says why when one does but the container cannot
     // serve as a disk. `image` holds its sectors as long as this object lives.
-    container_outcome read(const std::string& file, container_image& image, std::string& reason);
+    container_outcome read(int file, container_image& image, std::string& reason);
 
     // The container rewritten by LibDsk with the sectors that `changed` marks (1) taking their
     // bytes from the image that read gave, into the memory file rewritten(). A container that

@@ -32,11 +32,12 @@ const std::string letter =
 const std::string letter_text = "Dear Sir,\r\nthanks.\r\n";
 
 // A program run on the image as drive C, its standard input and output through pipes that the
-// test holds.
+// test holds, and `inherited` more descriptors open on /dev/null after them, as a shell may
+// pass.
 class program_on_image {
   public:
     program_on_image(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& image) {
+                     const std::string& image, int inherited = 0) {
         int in[2], out[2], error[2];
         if (pipe(in) != 0 || pipe(out) != 0 || pipe(error) != 0)
             throw std::runtime_error("pipe failed");
@@ -47,6 +48,8 @@ class program_on_image {
             dup2(error[1], 2);
             for (int fd : {in[0], in[1], out[0], out[1], error[0], error[1]})
                 close(fd);
+            for (int fd = 3; fd < 3 + inherited; ++fd)
+                dup2(open("/dev/null", O_RDONLY), fd);
             std::string path = host_program(program);
             std::string drive = "MSDOS_DRIVE_C=" + image;
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -232,13 +235,14 @@ std::string link_of(const std::string& path) {
 
 // While salvage asks on an IMD drive, LibDsk's process is there, and holds neither the
 // container (its locks would outlive the program) nor the pipe to salvage's caller (who would
-// wait for its end until that process ended too).
+// wait for its end until that process ended too). Descriptors that salvage inherits put its
+// own where LibDsk's process does not use the same numbers.
 TEST(libdsk_process, holds_none_of_the_program_s_files) {
     std::unique_ptr<scratch_image> image = image_that_asks();
     std::string container = image->folder() + "/disk.imd";
     write_bytes(container,
                 container_of(read_bytes(image->path()), diskette_360k_shape, container_kind::imd));
-    program_on_image salvage("salvage", {"NOTES.TXT"}, container);
+    program_on_image salvage("salvage", {"NOTES.TXT"}, container, 4);
     ASSERT_NE(salvage.output_until("--> ").find("--> "), std::string::npos);
 
     std::string output = link_of("/proc/" + std::to_string(salvage.pid()) + "/fd/1");

@@ -6,9 +6,9 @@
 //
 // LibDsk rewrites a container whole, so the disk is read once when it is opened and works on a
 // copy in memory; the user's file changes only when the run ends (write_back), and only when a
-// sector was written: LibDsk writes the new container, which is read back and compared, then
-// written beside the old one, synced and renamed over it with its mode. A run that is killed
-// leaves the file as it was.
+// sector was written: LibDsk writes the new container, which is written beside the old one with
+// its mode and synced while LibDsk reads it back and compares it, and renamed over the old one
+// once every sector compared alike. A run that is killed leaves the file as it was.
 #pragma once
 
 #include <memory>

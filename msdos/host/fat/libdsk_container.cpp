@@ -205,8 +205,9 @@ bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sector
         reason = "LibDsk cannot write the container: " + libdsk_error(e);
         return false;
     }
-    // An uncompressed copy was written in a file of its own. The shared file's position is
-    // the parent's too, so it is written by place.
+    // Where LibDsk worked on an uncompressed copy (of a TeleDisk file with advanced
+    // compression), the copy is what it wrote, and goes into the shared file: by place, since
+    // that file's position is the parent's too.
     std::string rewritten;
     if (c.copied && (!read_whole_file(c.fd, rewritten) || ftruncate(shared_file, 0) != 0 ||
                      !pwrite_fully(shared_file, rewritten.data(), rewritten.size(), 0))) {

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <climits>
 #include <dirent.h>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <set>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 

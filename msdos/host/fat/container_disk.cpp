@@ -151,9 +151,10 @@ bool container_disk::write_back(std::string& reason) {
     }
     if (!any)
         return true;
+    // The new file takes the old one's name only once LibDsk reads it back as it should.
+    auto read_back_alike = [this](std::string& why) { return libdsk_.reads_back_alike(why); };
     return libdsk_.rewrite(changed, reason) &&
-           replace_file(folder_, name_, original_status_, libdsk_.rewritten(),
-                        [this](std::string& why) { return libdsk_.reads_back_alike(why); },
+           replace_file(folder_, name_, original_status_, libdsk_.rewritten(), read_back_alike,
                         reason);
 }
 

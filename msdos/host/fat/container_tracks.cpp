@@ -129,8 +129,8 @@ bool container_tracks::survey(DSK_PDRIVER driver, std::string& reason) {
         return false;
     }
     if (uint64_t{sector_count()} * sector_size_ > most_container_bytes) {
-        reason = "the container holds more than a diskette's " + std::to_string(most_container_bytes >> 20) +
-                 " MB";
+        reason = "the container holds more than a diskette's " +
+                 std::to_string(most_container_bytes >> 20) + " MB";
         return false;
     }
     sectors_.resize(sector_count());

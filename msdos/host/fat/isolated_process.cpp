@@ -213,10 +213,10 @@ bool isolated_process::ended(std::string& reason) {
     }
     child_ = -1;
     end(false);
-    reason = WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL
-                 ? std::string("LibDsk crashed on the container (") +
-                       strsignal(WTERMSIG(status)) + ")"
-                 : std::string("LibDsk failed on the container");
+    reason =
+        WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL
+            ? std::string("LibDsk crashed on the container (") + strsignal(WTERMSIG(status)) + ")"
+            : std::string("LibDsk failed on the container");
     return false;
 }
 

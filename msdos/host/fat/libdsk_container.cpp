@@ -181,8 +181,8 @@ message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& sta
 
 // In the child: the container rewritten into `shared_file` with the sectors that `changed`
 // marks taken from `sectors`; false with a one-line `reason` when it cannot be.
-bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors,
-                      int shared_file, child_state& state, std::string& reason) {
+bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sectors, int shared_file,
+                      child_state& state, std::string& reason) {
     opened_container& c = state.container;
     const container_tracks& tracks = state.tracks;
     uint32_t size = tracks.sector_size();

@@ -1,5 +1,6 @@
 #include "fat/isolated_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -19,9 +20,6 @@ namespace fat {
 
 namespace {
 
-// The child's descriptor of its end of the exchange.
-constexpr int child_socket = 3;
-
 // The child dies of what kills it, whatever handlers the parent installed: a fuzzer's, which
 // would take the child's crash for its own and keep its input as a finding.
 void die_by_default() {
@@ -31,36 +29,42 @@ void die_by_default() {
         __sanitizer_set_death_callback(nullptr);
 }
 
-// In the child: the exchange's socket as descriptor 3 and the lent files after it, the
-// standard descriptors on /dev/null, and nothing else. An image's descriptor held here would
-// hold its locks after the program ended, and a pipe to the program's caller would keep the
-// caller waiting.
-bool keep_only(int socket, const std::vector<int>& lent) {
-    std::vector<int> kept{socket};
-    kept.insert(kept.end(), lent.begin(), lent.end());
-    int first_free = child_socket + static_cast<int>(kept.size());
-    // Out of the way of the places they go to, first.
-    for (int& fd : kept) {
-        fd = fcntl(fd, F_DUPFD, first_free);
-        if (fd < 0)
-            return false;
-    }
+// Closes every descriptor from `first` to `last`, in one call where the kernel has it.
+void close_between(unsigned first, unsigned last) {
+    if (close_range(first, last, 0) == 0)
+        return;
+    long most = sysconf(_SC_OPEN_MAX);
+    for (long fd = first; fd <= static_cast<long>(last) && fd < most; ++fd)
+        close(static_cast<int>(fd));
+}
+
+// In the child: the standard descriptors on /dev/null, the exchange's socket and the lent
+// files, and nothing else. An image's descriptor held here would hold its locks after the
+// program ended, and a pipe to the program's caller would keep the caller waiting. The kept
+// descriptors keep their numbers, which were the parent's own: a number freed here may be
+// one that code not ours remembers from the parent (a sanitizer's pipe to its symbolizer),
+// and must not come to mean the socket. `kept` holds their numbers after.
+bool keep_only(std::vector<int>& kept) {
     int null = open("/dev/null", O_RDWR);
     if (null < 0)
         return false;
+    for (int& fd : kept) {
+        if (fd <= STDERR_FILENO && (fd = fcntl(fd, F_DUPFD, STDERR_FILENO + 1)) < 0)
+            return false;
+    }
     for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (dup2(null, standard) < 0)
             return false;
     }
-    for (size_t n = 0; n < kept.size(); ++n) {
-        if (dup2(kept[n], child_socket + static_cast<int>(n)) < 0)
-            return false;
+    std::vector<int> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    unsigned from = STDERR_FILENO + 1;
+    for (int fd : sorted) {
+        if (static_cast<unsigned>(fd) > from)
+            close_between(from, static_cast<unsigned>(fd) - 1);
+        from = static_cast<unsigned>(fd) + 1;
     }
-    if (close_range(first_free, ~0u, 0) != 0) {
-        long most = sysconf(_SC_OPEN_MAX);
-        for (int fd = first_free; fd < most; ++fd)
-            close(fd);
-    }
+    close_between(from, ~0u);
     return true;
 }
 
@@ -154,10 +158,13 @@ bool isolated_process::start(const std::function<void(isolated_channel&)>& child
     if (forked == 0) {
         // Gone with the program, whatever ends it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || !keep_only(pair[1], lent))
+        std::vector<int> kept{pair[1]};
+        kept.insert(kept.end(), lent.begin(), lent.end());
+        if (getppid() != parent || !keep_only(kept))
             _exit(1);
         die_by_default();
-        isolated_channel channel(child_socket, static_cast<uint8_t*>(memory));
+        isolated_channel channel(kept[0], static_cast<uint8_t*>(memory),
+                                 std::vector<int>(kept.begin() + 1, kept.end()));
         child(channel);
         _exit(0);
     }

@@ -22,13 +22,15 @@ class isolated_channel {
     // The memory that the parent sees too.
     uint8_t* shared() const { return shared_; }
     // The child's descriptor of the parent's lent file `n`, in the order they were lent.
-    int lent(size_t n) const { return socket_ + 1 + static_cast<int>(n); }
+    int lent(size_t n) const { return lent_.at(n); }
 
   private:
     friend class isolated_process;
-    isolated_channel(int socket, uint8_t* shared) : socket_(socket), shared_(shared) {}
+    isolated_channel(int socket, uint8_t* shared, std::vector<int> lent)
+        : socket_(socket), shared_(shared), lent_(std::move(lent)) {}
     int socket_;
     uint8_t* shared_;
+    std::vector<int> lent_;
 };
 
 class isolated_process {

@@ -88,8 +88,7 @@ TEST(isolated_process, shares_its_memory_both_ways) {
     std::string message;
     ASSERT_TRUE(process.listen(10, message, reason)) << reason;
     EXPECT_EQ(message, "hello");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(process.shared()) + 8192, 14),
-              "from the child");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(process.shared()) + 8192, 14), "from the child");
 }
 
 struct child_failure {

@@ -75,10 +75,11 @@ long long now_ms() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// A message goes as its length, four bytes from the lowest, and then its bytes.
-bool send_all(int socket, const char* bytes, size_t count) {
+// Moves `count` bytes at `bytes` by `move(at, left)`, a send or a receive, as often as it
+// takes; false when it fails or the other end has gone.
+template <typename Move> bool move_all(char* bytes, size_t count, Move move) {
     while (count > 0) {
-        ssize_t n = send(socket, bytes, count, MSG_NOSIGNAL);
+        ssize_t n = move(bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -89,39 +90,41 @@ bool send_all(int socket, const char* bytes, size_t count) {
     return true;
 }
 
+// Whether `socket` has bytes to read, or has ended, before `deadline`; `timed_out` when not.
+bool readable_in_time(int socket, long long deadline, bool& timed_out) {
+    for (;;) {
+        long long left = deadline - now_ms();
+        pollfd p{socket, POLLIN, 0};
+        int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        timed_out = ready == 0;
+        return ready > 0;
+    }
+}
+
+// A message goes as its length, four bytes from the lowest, and then its bytes.
 bool send_message(int socket, const std::string& message) {
-    char length[4];
+    std::string length(4, '\0');
     for (int i = 0; i < 4; ++i)
         length[i] = static_cast<char>(message.size() >> (8 * i) & 0xFF);
-    return message.size() <= UINT32_MAX && send_all(socket, length, 4) &&
-           send_all(socket, message.data(), message.size());
+    // A child that has gone makes the send fail, not the program die of SIGPIPE.
+    auto send_some = [socket](char* at, size_t left) {
+        return send(socket, at, left, MSG_NOSIGNAL);
+    };
+    std::string whole = length + message;
+    return message.size() <= UINT32_MAX && move_all(whole.data(), whole.size(), send_some);
 }
 
 // `count` bytes, waiting no later than `deadline` (none when negative); `timed_out` says
 // whether that was why they did not come.
 bool receive_all(int socket, char* bytes, size_t count, long long deadline, bool& timed_out) {
     timed_out = false;
-    while (count > 0) {
-        if (deadline >= 0) {
-            long long left = deadline - now_ms();
-            pollfd p{socket, POLLIN, 0};
-            int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready == 0)
-                timed_out = true;
-            if (ready <= 0)
-                return false;
-        }
-        ssize_t n = recv(socket, bytes, count, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return move_all(bytes, count, [&](char* at, size_t left) -> ssize_t {
+        if (deadline >= 0 && !readable_in_time(socket, deadline, timed_out))
+            return 0;
+        return recv(socket, at, left, 0);
+    });
 }
 
 bool receive_message(int socket, std::string& message, long long deadline, bool& timed_out) {

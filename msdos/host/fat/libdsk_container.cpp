@@ -1,5 +1,6 @@
 #include "fat/libdsk_container.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -160,12 +161,16 @@ message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& sta
     uint32_t size = tracks.sector_size();
     uint32_t count = tracks.sector_count();
     state.readable.assign(count, 0);
+    // The shared memory starts as zeros, and a page of it is made only when first written: a
+    // sector of zeros, as most of a freshly formatted disk, is left to it, and one that does
+    // not read stays zeros.
+    std::vector<uint8_t> sector(size);
     for (uint32_t n = 0; n < count; ++n) {
         const container_sector& s = tracks.sector(n);
-        uint8_t* at = sectors + size_t{n} * size;
-        state.readable[n] = s.present && read_sector(c.driver, s, at) == DSK_ERR_OK;
-        if (!state.readable[n])
-            std::memset(at, 0, size);
+        state.readable[n] = s.present && read_sector(c.driver, s, sector.data()) == DSK_ERR_OK;
+        if (state.readable[n] &&
+            std::any_of(sector.begin(), sector.end(), [](uint8_t b) { return b != 0; }))
+            std::memcpy(sectors + size_t{n} * size, sector.data(), size);
     }
     message_writer out;
     out.number(answer_read);

@@ -95,8 +95,16 @@ TEST_P(crash_sweep, leaves_nothing_lost_at_any_write) {
     for (int k : kill_points(writes))
         judge(run_killed_at_write(s, k),
               "write " + std::to_string(k) + " of " + std::to_string(writes));
-    // A container's new file is written whole, then named and renamed over the old one.
+    // A container is copied whole by the kernel (sendfile): into LibDsk's memory file when
+    // the run starts, and from there into the new file, which is then named and renamed over
+    // the old one.
     if (s.drives_as == drive_kind::rainbow_imd) {
+        int copies = 0;
+        run_counting_writes(s, copies, "sendfile");
+        for (int k = 1; k <= copies; ++k)
+            judge(run_killed_at_write(s, k, "sendfile"), "copy " + std::to_string(k) + " of " +
+                                                             std::to_string(copies) +
+                                                             " of the container");
         judge(run_killed_at_write(s, 1, "linkat"), "the naming of the new container");
         judge(run_killed_at_write(s, 1, "rename,renameat,renameat2"),
               "the rename of the new container");

@@ -1,12 +1,10 @@
 #include "fat/container_disk.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "fat/file_replacement.h"
-#include "host/posix_files.h"
 
 namespace fat {
 

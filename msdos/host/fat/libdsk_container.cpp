@@ -34,13 +34,9 @@ std::string libdsk_error(dsk_err_t e) {
 
 enum answer_code : uint32_t { answer_read, answer_not_a_container, answer_refused };
 
-int memory_file(const std::string& bytes) {
-    int fd = memfd_create("container", MFD_CLOEXEC);
-    if (fd >= 0 && !write_fully(fd, bytes.data(), bytes.size())) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+// An empty file in memory, for a container's bytes.
+int memory_file() {
+    return memfd_create("container", MFD_CLOEXEC);
 }
 
 std::string name_of(int fd) {
@@ -83,7 +79,7 @@ container_outcome open_container(int fd, opened_container& c, std::string& reaso
         }
         c.kind = kind;
         if (dsk_compname(c.driver) != nullptr) {
-            int copy_fd = memory_file("");
+            int copy_fd = memory_file();
             DSK_PDRIVER copy = nullptr;
             if (copy_fd < 0 ||
                 dsk_creat(&copy, name_of(copy_fd).c_str(), kind, nullptr) != DSK_ERR_OK ||
@@ -232,7 +228,7 @@ message_writer check_in_child(int shared_file, const uint8_t* sectors, const chi
     container_tracks again;
     std::string reason;
     message_writer out;
-    int copy = memory_file("");
+    int copy = memory_file();
     if (copy >= 0 && !copy_whole_file(shared_file, copy)) {
         close(copy);
         copy = -1;
@@ -286,7 +282,7 @@ const char* const nonsense = "LibDsk's process gave an answer that makes no sens
 } // namespace
 
 container_outcome libdsk_container::read(int file, container_image& image, std::string& reason) {
-    file_ = unique_fd(memory_file(""));
+    file_ = unique_fd(memory_file());
     if (!file_.is_open() || !copy_whole_file(file, file_.get())) {
         reason =
             std::string("cannot make a working copy of the container: ") + std::strerror(errno);

@@ -1,6 +1,5 @@
 #include "fat/libdsk_container.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -123,6 +122,11 @@ dsk_err_t write_sector(DSK_PDRIVER driver, const container_sector& s, const uint
                       s.head_field, s.id, s.geometry.dg_secsize, 0);
 }
 
+// Whether the `size` bytes at `bytes` are all zeros: the first is, and each is the one after it.
+bool all_zeros(const uint8_t* bytes, size_t size) {
+    return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
+}
+
 // What the child holds from the read to the rewrite.
 struct child_state {
     opened_container container;
@@ -164,8 +168,7 @@ message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& sta
     for (uint32_t n = 0; n < count; ++n) {
         const container_sector& s = tracks.sector(n);
         state.readable[n] = s.present && read_sector(c.driver, s, sector.data()) == DSK_ERR_OK;
-        if (state.readable[n] &&
-            std::any_of(sector.begin(), sector.end(), [](uint8_t b) { return b != 0; }))
+        if (state.readable[n] && !all_zeros(sector.data(), size))
             std::memcpy(sectors + size_t{n} * size, sector.data(), size);
     }
     message_writer out;

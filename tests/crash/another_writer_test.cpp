@@ -190,6 +190,13 @@ TEST(another_writer, an_image_that_another_program_holds_with_an_ofd_lock_is_ref
     close(fd);
 }
 
+// Where the symbolic link `path` points, or nothing.
+std::string link_of(const std::string& path) {
+    char link[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), link, sizeof link);
+    return n > 0 ? std::string(link, static_cast<size_t>(n)) : "";
+}
+
 // The processes other than this one with a descriptor whose link reads `target` (a path, or a
 // pipe as "pipe:[inode]"), and those whose parent is `parent`.
 struct process_scan {
@@ -214,9 +221,7 @@ process_scan scan_processes(const std::string& target, pid_t parent) {
         std::string fds = "/proc/" + std::to_string(pid) + "/fd";
         DIR* dir = opendir(fds.c_str());
         for (dirent* fd; dir != nullptr && (fd = readdir(dir)) != nullptr;) {
-            char link[PATH_MAX];
-            ssize_t n = readlink((fds + "/" + fd->d_name).c_str(), link, sizeof link);
-            if (n > 0 && std::string(link, static_cast<size_t>(n)) == target)
+            if (link_of(fds + "/" + fd->d_name) == target)
                 found.holders.insert(pid);
         }
         if (dir != nullptr)
@@ -225,12 +230,6 @@ process_scan scan_processes(const std::string& target, pid_t parent) {
     if (proc != nullptr)
         closedir(proc);
     return found;
-}
-
-std::string link_of(const std::string& path) {
-    char link[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), link, sizeof link);
-    return n > 0 ? std::string(link, static_cast<size_t>(n)) : "";
 }
 
 // While salvage asks on an IMD drive, LibDsk's process is there, and holds neither the

@@ -138,6 +138,8 @@ bool receive_message(int socket, std::string& message, long long deadline, bool&
     return receive_all(socket, message.data(), size, deadline, timed_out);
 }
 
+const char* const has_ended = "LibDsk's process has ended";
+
 } // namespace
 
 bool isolated_channel::listen(std::string& message) {
@@ -191,7 +193,7 @@ bool isolated_process::start(const std::function<void(isolated_channel&)>& child
 
 bool isolated_process::tell(const std::string& message, std::string& reason) {
     if (child_ < 0) {
-        reason = "LibDsk's process has ended";
+        reason = has_ended;
         return false;
     }
     return send_message(socket_, message) || ended(reason);
@@ -199,7 +201,7 @@ bool isolated_process::tell(const std::string& message, std::string& reason) {
 
 bool isolated_process::listen(unsigned seconds, std::string& message, std::string& reason) {
     if (child_ < 0) {
-        reason = "LibDsk's process has ended";
+        reason = has_ended;
         return false;
     }
     bool timed_out = false;

@@ -33,6 +33,11 @@ std::string libdsk_error(dsk_err_t e) {
 
 enum answer_code : uint32_t { answer_read, answer_not_a_container, answer_refused };
 
+// Why a container's bytes could not be copied into memory, errno telling.
+std::string no_working_copy() {
+    return std::string("cannot make a working copy of the container: ") + std::strerror(errno);
+}
+
 // An empty file in memory, for a container's bytes.
 int memory_file() {
     return memfd_create("container", MFD_CLOEXEC);
@@ -63,8 +68,7 @@ struct opened_container {
 container_outcome open_container(int fd, opened_container& c, std::string& reason) {
     c.fd = fd;
     if (c.fd < 0) {
-        reason =
-            std::string("cannot make a working copy of the container: ") + std::strerror(errno);
+        reason = no_working_copy();
         return container_outcome::refused;
     }
     for (const char* kind : container_kinds) {
@@ -287,8 +291,7 @@ const char* const nonsense = "LibDsk's process gave an answer that makes no sens
 container_outcome libdsk_container::read(int file, container_image& image, std::string& reason) {
     file_ = unique_fd(memory_file());
     if (!file_.is_open() || !copy_whole_file(file, file_.get())) {
-        reason =
-            std::string("cannot make a working copy of the container: ") + std::strerror(errno);
+        reason = no_working_copy();
         return container_outcome::refused;
     }
     std::string answer;

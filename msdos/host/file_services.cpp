@@ -98,7 +98,10 @@ dos_error service_open(dos_registers& r) {
 }
 
 dos_error service_close(dos_registers& r) {
-    return close_handle(r.bx);
+    dos_error e = close_handle(r.bx);
+    if (e != dos_ok)
+        report_drives_not_put_out();
+    return e;
 }
 
 dos_error service_read(dos_registers& r) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,14 @@ bool read_whole_file(int fd, std::string& bytes) {
         }
         bytes.resize(bytes.size() * 2);
     }
+}
+
+bool lock_whole_file(int fd, bool shared) {
+    struct flock whole {};
+    whole.l_type = shared ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 &&
+           fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
 bool copy_whole_file(int from, int to) {

@@ -52,6 +52,10 @@ bool write_fully(int fd, const void* bytes, size_t count);
 bool pwrite_fully(int fd, const void* bytes, size_t count, off_t offset);
 // Every byte of the file, from its start to its end.
 bool read_whole_file(int fd, std::string& bytes);
+// The whole file held against other programs: shared by readers, alone by a writer, both with
+// flock and with an OFD lock (the kind QEMU takes, on single bytes), so that programs that use
+// either kind see it held. False with errno when it is held already or cannot be locked.
+bool lock_whole_file(int fd, bool shared);
 // Every byte of the file open as `from`, from its start to its end, written to `to` where it
 // stands; the host copies them, without passing them through the program's memory.
 bool copy_whole_file(int from, int to);

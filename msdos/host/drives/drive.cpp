@@ -8,18 +8,41 @@ drive* drive_of(uint8_t letter) {
     return letter < 26 ? settings().drives[letter].get() : nullptr;
 }
 
+namespace {
+
+// The drive behind each letter once it has been named as failed, so that it is named once.
+const drive* named_as_failed[26];
+
+void name_as_failed(uint8_t letter, const drive& d, const std::string& reason) {
+    if (named_as_failed[letter] == &d)
+        return;
+    named_as_failed[letter] = &d;
+    std::fprintf(stderr, "msdos: MSDOS_DRIVE_%c=%s: %s; the file is as it was\n", 'A' + letter,
+                 settings().drive_path[letter].c_str(), reason.c_str());
+}
+
+} // namespace
+
 bool write_back_drives() {
     bool all = true;
     for (uint8_t letter = 0; letter < 26; ++letter) {
         drive* d = drive_of(letter);
         std::string reason;
         if (d != nullptr && !d->write_back(reason)) {
-            std::fprintf(stderr, "msdos: MSDOS_DRIVE_%c=%s: %s; the file is as it was\n",
-                         'A' + letter, settings().drive_path[letter].c_str(), reason.c_str());
+            name_as_failed(letter, *d, reason);
             all = false;
         }
     }
     return all;
+}
+
+void report_drives_not_put_out() {
+    for (uint8_t letter = 0; letter < 26; ++letter) {
+        drive* d = drive_of(letter);
+        std::string reason;
+        if (d != nullptr && d->put_out_failed(reason))
+            name_as_failed(letter, *d, reason);
+    }
 }
 
 dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on) {

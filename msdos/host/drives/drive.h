@@ -54,10 +54,17 @@ class drive {
     // next(). The search stays valid while the drive lives.
     virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
     // Once the program has ended: what the drive keeps for the end of the run goes out (a
-    // container image is rewritten). False with a one-line `reason` when that fails.
+    // container image is rewritten). False with a one-line `reason` when that fails, now or
+    // at a close before.
     virtual bool write_back(std::string& reason) {
         (void)reason;
         return true;
+    }
+    // Whether the close of a file failed to put the drive's disk out (a container image that
+    // could not be rewritten), and why.
+    virtual bool put_out_failed(std::string& reason) const {
+        (void)reason;
+        return false;
     }
 };
 
@@ -65,8 +72,12 @@ class drive {
 drive* drive_of(uint8_t letter);
 
 // Every drive written back (drive::write_back), in the order of their letters; a drive that
-// fails is named on a line of standard error. False when one failed.
+// fails is named on a line of standard error, unless report_drives_not_put_out named it
+// before. False when one failed.
 bool write_back_drives();
+// Each drive whose disk a close failed to put out named on a line of standard error, once a
+// run, so that the program's own report of the failed close follows the reason.
+void report_drives_not_put_out();
 
 // The name taken apart by the rules of names.h, and the drive it lies on.
 dos_error resolve_name(const char* dos_name, parsed_name& name, drive*& on);

@@ -92,6 +92,9 @@ class image_drive final : public drive {
     }
 
     bool write_back(std::string& reason) override { return volume_->write_back(reason); }
+    bool put_out_failed(std::string& reason) const override {
+        return volume_->put_out_failed(reason);
+    }
 
   private:
     std::unique_ptr<fat::volume> volume_;

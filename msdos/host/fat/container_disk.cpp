@@ -134,8 +134,22 @@ bool container_disk::write(uint32_t first, uint32_t count, const uint8_t* bytes)
     return true;
 }
 
+bool container_disk::sync() {
+    std::string reason;
+    return put_out(reason);
+}
+
 bool container_disk::write_back(std::string& reason) {
+    bool done = put_out(reason);
     writable_ = false;
+    return done;
+}
+
+bool container_disk::put_out(std::string& reason) {
+    if (!failure_.empty()) {
+        reason = failure_;
+        return false;
+    }
     if (!written_)
         return true;
     written_ = false;
@@ -146,14 +160,26 @@ bool container_disk::write_back(std::string& reason) {
         changed[n] = !held_bytes_[n].empty() &&
                      std::memcmp(image_.bytes.data() + n * size, held_bytes_[n].data(), size) != 0;
         any = any || changed[n] != 0;
+        held_bytes_[n] = {};
     }
     if (!any)
         return true;
     // The new file takes the old one's name only once LibDsk reads it back as it should.
     auto read_back_alike = [this](std::string& why) { return libdsk_.reads_back_alike(why); };
-    return libdsk_.rewrite(changed, reason) &&
-           replace_file(folder_, name_, original_status_, libdsk_.rewritten(), read_back_alike,
-                        reason);
+    replacement replaced;
+    if (!libdsk_.rewrite(changed, reason) ||
+        !replace_file(folder_, name_, original_status_, libdsk_.rewritten(), false, read_back_alike,
+                      replaced, reason)) {
+        failure_ = reason;
+        writable_ = false;
+        return false;
+    }
+    // The new file is the container from now on: the next write-back checks that nobody has
+    // changed it since, and it is held locked as the old one was.
+    original_status_ = replaced.status;
+    replacement_ = std::move(replaced.file);
+    original_.reset();
+    return true;
 }
 
 } // namespace fat

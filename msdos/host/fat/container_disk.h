@@ -5,10 +5,11 @@
 // data error fails every read and write that reaches it.
 //
 // LibDsk rewrites a container whole, so the disk is read once when it is opened and works on a
-// copy in memory; the user's file changes only when the run ends (write_back), and only when a
-// sector was written: LibDsk writes the new container, which is written beside the old one with
-// its mode and synced while LibDsk reads it back and compares it, and renamed over the old one
-// once every sector compared alike. A run that is killed leaves the file as it was.
+// copy in memory; the user's file changes at each sync (the close of a file written on it) and
+// at the end of the run (write_back), and only when a sector was written since the last:
+// LibDsk writes the new container, which is written beside the old one with its mode and
+// synced while LibDsk reads it back and compares it, and renamed over the old one once every
+// sector compared alike. A run that is killed leaves the file as the last sync left it.
 #pragma once
 
 #include <memory>
@@ -40,11 +41,13 @@ class container_disk final : public sector_device {
     bool writable() const override { return writable_; }
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
-    // Nothing goes to the user's file before the run ends, when it is written whole and synced
-    // (write_back); until then it holds the disk as it was, which a power cut leaves whole.
-    bool sync() override { return true; }
+    // The container takes every write so far, written whole: a power cut leaves it as it was
+    // before or as it is now, never between.
+    bool sync() override;
+    // Every write reaches the user's file at the same time, at the next sync.
+    bool keep_order() override { return true; }
     // The disk is the copy in memory, which no other program reaches; another program's change
-    // to the user's file is found when the run ends, and the write-back then refused.
+    // to the user's file is found at the next write-back, which is then refused.
     bool changed_by_another() override { return false; }
 
     const container_image& image() const { return image_; }
@@ -52,22 +55,31 @@ class container_disk final : public sector_device {
     // disk holds CP/M's file system, where MS-DOS would look for a FAT.
     bool holds_cpm_directory() const;
 
-    // Puts the container, rewritten, in place of the user's file when a sector now holds other
-    // bytes than it did;
-    // false with a one-line `reason` when that fails, the file then as it was before the run.
-    // The disk takes no writes after it.
+    // The changes since the last sync put out, as a sync puts them; false with a one-line
+    // `reason` when that fails or a sync failed before. The disk takes no writes after it.
     bool write_back(std::string& reason) override;
+    bool put_out_failed(std::string& reason) const override {
+        reason = failure_;
+        return !failure_.empty();
+    }
 
   private:
     container_disk() = default;
+    // Puts the container, rewritten, in place of the user's file when a sector now holds other
+    // bytes than it did at the last write-back; false with a one-line `reason` when that fails,
+    // the file then as the last write-back left it, and the disk write-protected from then on.
+    bool put_out(std::string& reason);
 
     std::unique_ptr<image_file> original_;
-    struct stat original_status_ {};
-    int folder_ = -1;  // the original's folder, where the new container is written
-    std::string name_; // the original's name in it
+    unique_fd replacement_;          // the file of the name since the last write-back, locked
+    struct stat original_status_ {}; // the file of the name, as the last write-back left it
+    std::string failure_;            // why a write-back failed
+    int folder_ = -1;                // the original's folder, where the new container is written
+    std::string name_;               // the original's name in it
     libdsk_container libdsk_;
     container_image image_; // its sectors held by libdsk_
-    // Each sector's bytes as the container held them, kept when it is first written.
+    // Each sector's bytes as the container held them, kept when it is first written after a
+    // write-back.
     std::vector<std::vector<uint8_t>> held_bytes_;
     bool writable_ = false;
     bool written_ = false;

@@ -261,11 +261,11 @@ dos_error file::close() {
     // As MS-DOS writes a file's buffers out when it is closed, and the host makes them last: the
     // clusters (written as the file was) and the FAT on the disk before the entry that names
     // them, and the entry before the close returns, so that what the program does next (a
-    // delete) cannot reach the disk before them.
+    // delete, on this drive or another) cannot reach the disk before them.
     sector_io& sectors = *volume_->sectors;
     if (dos_error e = volume_->table->flush(); e != dos_ok)
         return e;
-    if (dos_error e = sectors.sync(); e != dos_ok)
+    if (dos_error e = sectors.keep_order(); e != dos_ok)
         return e;
     if (dos_error e = write_entry(sectors, node.place, node.entry); e != dos_ok)
         return e;

@@ -26,11 +26,12 @@ std::string spare_name(const std::string& name, unsigned attempt) {
     return "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
 }
 
-// The new file with its bytes, mode and owner, on the disk and confirmed; its name in `made`.
-// An unnamed file is given its name only then, so that a run killed before leaves nothing.
+// The new file with its bytes, mode and owner, on the disk, locked and confirmed, open as
+// `made_file`; its name in `made`. An unnamed file is given its name only then, so that a run
+// killed before leaves nothing.
 bool make_new_file(int folder, const std::string& name, const struct stat& before, int source,
-                   const std::function<bool(std::string& reason)>& confirm, std::string& made,
-                   std::string& reason) {
+                   bool shared, const std::function<bool(std::string& reason)>& confirm,
+                   std::string& made, unique_fd& made_file, std::string& reason) {
     int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     bool unnamed = fd >= 0;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -44,8 +45,12 @@ bool make_new_file(int folder, const std::string& name, const struct stat& befor
         reason = failure("cannot make the new container beside the old");
         return false;
     }
-    bool done = copy_whole_file(source, fd);
+    made_file = unique_fd(fd);
+    bool done = lock_whole_file(fd, shared);
     if (!done)
+        reason = failure("cannot lock the new container");
+    done = done && copy_whole_file(source, fd);
+    if (!done && reason.empty())
         reason = failure("cannot write the new container");
     // Root may give it the old file's owner; anyone else keeps their own.
     if (done && fchown(fd, before.st_uid, before.st_gid) != 0 && errno != EPERM) {
@@ -75,24 +80,23 @@ bool make_new_file(int folder, const std::string& name, const struct stat& befor
             }
         }
     }
-    if (close(fd) != 0 && done) {
-        done = false;
-        reason = failure("cannot write the new container");
-    }
     return done;
 }
 
 } // namespace
 
 bool replace_file(int folder, const std::string& name, const struct stat& before, int source,
-                  const std::function<bool(std::string& reason)>& confirm, std::string& reason) {
+                  bool shared, const std::function<bool(std::string& reason)>& confirm,
+                  replacement& replaced, std::string& reason) {
     struct stat now;
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, before)) {
         reason = "the container was changed by another program during the run";
         return false;
     }
     std::string made;
-    bool done = make_new_file(folder, name, before, source, confirm, made, reason);
+    unique_fd made_file;
+    bool done =
+        make_new_file(folder, name, before, source, shared, confirm, made, made_file, reason);
     if (done && renameat(folder, made.c_str(), folder, name.c_str()) != 0) {
         done = false;
         reason = failure("cannot put the new container in place of the old");
@@ -111,6 +115,12 @@ bool replace_file(int folder, const std::string& name, const struct stat& before
         reason = failure("cannot sync the folder of the new container");
         return false;
     }
+    // The new file stays open, for its lock; its sync has said whether its bytes are written.
+    if (fstat(made_file.get(), &replaced.status) != 0) {
+        reason = failure("cannot read the status of the new container");
+        return false;
+    }
+    replaced.file = std::move(made_file);
     return true;
 }
 

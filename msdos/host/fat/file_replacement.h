@@ -9,14 +9,26 @@
 
 #include <sys/stat.h>
 
+#include "host/posix_files.h"
+
 namespace fat {
+
+// The file that took the old one's name: open, locked as the old one was, and its status
+// after the rename, against which the next replacement checks that nobody changed it since.
+struct replacement {
+    unique_fd file;
+    struct stat status {};
+};
 
 // Puts the bytes of the file open as `source` in place of the file `name` in the folder
 // `folder` (a descriptor), which must still be the file that `before` describes, unchanged
 // since; false with a one-line `reason` otherwise or when the host fails, the old file then as
 // it was. `confirm` is asked once the new file is on the disk and before it takes the name:
-// its false and `reason` keep the old.
+// its false and `reason` keep the old. The new file is held with a lock of the old one's kind
+// (`shared` or alone) from before it takes the name, so that no other program finds it
+// unlocked.
 bool replace_file(int folder, const std::string& name, const struct stat& before, int source,
-                  const std::function<bool(std::string& reason)>& confirm, std::string& reason);
+                  bool shared, const std::function<bool(std::string& reason)>& confirm,
+                  replacement& replaced, std::string& reason);
 
 } // namespace fat

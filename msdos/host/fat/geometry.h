@@ -29,6 +29,7 @@ class linear_geometry final : public sector_device {
         return inside(first, count) && disk_.write(first_ + first * group_, count * group_, bytes);
     }
     bool sync() override { return disk_.sync(); }
+    bool keep_order() override { return disk_.keep_order(); }
     bool changed_by_another() override { return disk_.changed_by_another(); }
 
   private:
@@ -59,6 +60,7 @@ class rx50_geometry final : public sector_device {
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
     bool sync() override { return disk_.sync(); }
+    bool keep_order() override { return disk_.keep_order(); }
     bool changed_by_another() override { return disk_.changed_by_another(); }
 
     // The disk's sector that holds logical sector `sector`.

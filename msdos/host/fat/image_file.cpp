@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +32,8 @@ std::unique_ptr<image_file> image_file::open(const std::string& path, bool write
     // Only root opens such a file for writing; the descriptor stays, never written through.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         read_only = true;
-    // A reader shares the image with other readers; a writer has it alone. Both with flock and
-    // with an OFD lock of the whole file (the kind QEMU takes, on single bytes), so that programs
-    // that use either kind see the image held.
-    struct flock whole {};
-    whole.l_type = read_only ? F_RDLCK : F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 ||
-        fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    // A reader shares the image with other readers; a writer has it alone.
+    if (!lock_whole_file(fd, read_only)) {
         reason = errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES
                      ? "the image is in use by another program"
                      : std::string("cannot lock the image: ") + std::strerror(errno);

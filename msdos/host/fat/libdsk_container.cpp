@@ -56,11 +56,25 @@ struct opened_container {
     std::string kind;
     bool writable = false;
     bool copied = false; // into a memory file of its own, uncompressed
-    ~opened_container() {
+    ~opened_container() { release(); }
+    void release() {
         if (driver != nullptr)
             dsk_close(&driver);
         if (fd >= 0)
             close(fd);
+        driver = nullptr;
+        fd = -1;
+    }
+    // `other`'s driver and memory file, which `other` no longer holds.
+    void take(opened_container& other) {
+        release();
+        driver = other.driver;
+        fd = other.fd;
+        kind = other.kind;
+        writable = other.writable;
+        copied = other.copied;
+        other.driver = nullptr;
+        other.fd = -1;
     }
 };
 
@@ -227,8 +241,9 @@ bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sector
 
 // In the child: the container rewritten into `shared_file`, read back from a copy as the next
 // run will read it, every sector that read before reading now and holding what `sectors`
-// holds, as a message of the verdict.
-message_writer check_in_child(int shared_file, const uint8_t* sectors, const child_state& state) {
+// holds, as a message of the verdict. A container that reads back alike is the one that the
+// next rewrite starts from: LibDsk closed the old one to write it.
+message_writer check_in_child(int shared_file, const uint8_t* sectors, child_state& state) {
     uint32_t size = state.tracks.sector_size();
     uint32_t count = state.tracks.sector_count();
     opened_container written;
@@ -255,11 +270,16 @@ message_writer check_in_child(int shared_file, const uint8_t* sectors, const chi
             return out;
         }
     }
+    // It lies in a memory file of its own, so what LibDsk writes next is copied into the
+    // shared one, as for a container copied uncompressed.
+    state.container.take(written);
+    state.container.copied = true;
+    state.tracks = std::move(again);
     out.text("");
     return out;
 }
 
-// The child's life: the read when it starts, then, if the run wrote to the disk, the rewrite
+// The child's life: the read when it starts, then, for each write-back of the run, the rewrite
 // and its check, which the host need not wait for to write the new container.
 void serve_in_child(isolated_channel& channel) {
     uint8_t* sectors = channel.shared();
@@ -268,20 +288,21 @@ void serve_in_child(isolated_channel& channel) {
     if (!channel.tell(read_in_child(shared_file, sectors, state).message()))
         return;
     std::string request;
-    if (!channel.listen(request) || state.container.driver == nullptr)
-        return;
-    message_reader in(request);
-    std::vector<uint8_t> changed = in.bytes();
-    if (!in.ok())
-        return;
-    std::string reason;
-    bool rewritten = rewrite_in_child(changed, sectors, shared_file, state, reason);
-    message_writer answer;
-    answer.number(rewritten ? 0 : 1);
-    if (!rewritten)
-        answer.text(reason);
-    if (channel.tell(answer.message()) && rewritten)
-        channel.tell(check_in_child(shared_file, sectors, state).message());
+    while (state.container.driver != nullptr && channel.listen(request)) {
+        message_reader in(request);
+        std::vector<uint8_t> changed = in.bytes();
+        if (!in.ok())
+            return;
+        std::string reason;
+        bool rewritten = rewrite_in_child(changed, sectors, shared_file, state, reason);
+        message_writer answer;
+        answer.number(rewritten ? 0 : 1);
+        if (!rewritten)
+            answer.text(reason);
+        if (!channel.tell(answer.message()) || !rewritten ||
+            !channel.tell(check_in_child(shared_file, sectors, state).message()))
+            return;
+    }
 }
 
 const char* const nonsense = "LibDsk's process gave an answer that makes no sense";
@@ -327,6 +348,9 @@ container_outcome libdsk_container::read(int file, container_image& image, std::
 }
 
 bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string& reason) {
+    // The check of a rewrite whose new file was given up before it was asked for.
+    if (check_pending_ && !reads_back_alike(reason))
+        return false;
     message_writer request;
     request.bytes(changed);
     std::string answer;
@@ -335,14 +359,17 @@ bool libdsk_container::rewrite(const std::vector<uint8_t>& changed, std::string&
         return false;
     message_reader in(answer);
     uint32_t code = in.number();
-    if (code == 0 && in.ok())
+    if (code == 0 && in.ok()) {
+        check_pending_ = true;
         return true;
+    }
     std::string failure = in.text();
     reason = code == 1 && in.ok() ? failure : nonsense;
     return false;
 }
 
 bool libdsk_container::reads_back_alike(std::string& reason) {
+    check_pending_ = false;
     std::string answer;
     if (!process_.listen(libdsk_seconds, answer, reason))
         return false;

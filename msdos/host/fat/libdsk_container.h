@@ -42,7 +42,8 @@ class libdsk_container {
     // The container rewritten by LibDsk with the sectors that `changed` marks (1) taking their
     // bytes from the image that read gave, into the memory file rewritten(). A container that
     // LibDsk reads only compressed (TeleDisk's advanced compression) comes back uncompressed.
-    // Once only, after a read.
+    // After a read, and again after each rewrite that read back alike: `changed` then marks
+    // what changed since that one.
     bool rewrite(const std::vector<uint8_t>& changed, std::string& reason);
     int rewritten() const { return file_.get(); }
     // After rewrite: whether LibDsk reads the rewritten container as it read the old one, every
@@ -54,6 +55,7 @@ class libdsk_container {
     // The container's bytes, in a memory file lent to LibDsk's process, which rewrites it.
     unique_fd file_;
     isolated_process process_;
+    bool check_pending_ = false; // a rewrite's verdict not yet heard
 };
 
 } // namespace fat

@@ -22,17 +22,25 @@ class sector_device {
     virtual bool read(uint32_t first, uint32_t count, uint8_t* bytes) = 0;
     virtual bool write(uint32_t first, uint32_t count, const uint8_t* bytes) = 0;
     // Every write so far on the disk itself, past the host's caches, so that a power cut after
-    // it keeps them; false when the host fails.
+    // it keeps them; false when the host fails, or when the disk cannot take them.
     virtual bool sync() = 0;
+    // Every write so far reaches the disk before any that follows: a sync, where the disk puts
+    // each write out as it comes; nothing, where it puts out all of them at once at a sync.
+    virtual bool keep_order() { return sync(); }
     // Whether another program changed the disk since the last time this was asked (or since
     // it was opened), as MS-DOS asks a drive whether its diskette was changed.
     virtual bool changed_by_another() = 0;
-    // What a disk keeps for the end of the run goes out: a container, which is rewritten whole,
-    // takes the sectors written to it then. False with a one-line `reason` when that fails; the
-    // disk takes no writes after it.
+    // At the end of the run: what the disk holds that is not yet on the disk goes out (a
+    // container takes the changes made since the last sync). False with a one-line `reason`
+    // when that fails, now or at an earlier sync; the disk takes no writes after it.
     virtual bool write_back(std::string& reason) {
         (void)reason;
         return true;
+    }
+    // Whether a sync failed to put the disk out, and why (a one-line `reason`).
+    virtual bool put_out_failed(std::string& reason) const {
+        (void)reason;
+        return false;
     }
 
   protected:

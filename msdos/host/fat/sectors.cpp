@@ -43,4 +43,8 @@ dos_error sector_io::sync() {
     return read_only() || geometry_.sync() ? dos_ok : dos_general_failure;
 }
 
+dos_error sector_io::keep_order() {
+    return read_only() || geometry_.keep_order() ? dos_ok : dos_general_failure;
+}
+
 } // namespace fat

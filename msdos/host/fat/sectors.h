@@ -26,6 +26,9 @@ class sector_io {
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
     // Every write so far made to last (general failure when the host fails).
     dos_error sync();
+    // Every write so far on the disk before any that follows (general failure when the host
+    // fails).
+    dos_error keep_order();
     // Another program changed the disk: the window may hold what it no longer holds.
     void forget_cached() { window_.drop(); }
 

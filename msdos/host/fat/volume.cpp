@@ -191,6 +191,10 @@ bool volume::write_back(std::string& reason) {
     return state_->disk->write_back(reason);
 }
 
+bool volume::put_out_failed(std::string& reason) const {
+    return state_->disk->put_out_failed(reason);
+}
+
 dos_error volume::check_directory(const dos_path& path) {
     if (dos_error e = state_->notice_another_writer(); e != dos_ok)
         return e;

@@ -44,8 +44,11 @@ class volume {
 
     bool read_only() const;
     // What the disk keeps for the end of the run goes out (a container is rewritten); false
-    // with a one-line `reason` when that fails. The volume takes no writes after it.
+    // with a one-line `reason` when that fails, now or at a close. The volume takes no writes
+    // after it.
     bool write_back(std::string& reason);
+    // Whether the disk failed to take what a close put out, and why.
+    bool put_out_failed(std::string& reason) const;
 
     // Whether `path` names a directory (the root when empty): path not found when not.
     dos_error check_directory(const dos_path& path);

@@ -30,7 +30,8 @@ sigset_t ending_set() {
 // service ends whole. Only the wait for input is cut short, by ppoll, which no flag restarts.
 void take_ending_signals() {
     for (int signal : ending_signals) {
-        struct sigaction action {}, previous {};
+        struct sigaction action {};
+        struct sigaction previous {};
         action.sa_handler = note;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);

@@ -1,10 +1,11 @@
-// Functions 01h, 09h, 44h and the two ways to end a program: 00h and 4Ch.
-#include <cerrno>
+// Functions 01h, 09h, 44h and the ways a program ends: 00h, 4Ch, Ctrl-C read as a key, and a
+// signal from outside.
 #include <csignal>
 #include <unistd.h>
 
 #include "dos_calls.h"
 #include "host/drives/drive.h"
+#include "host/ending_signals.h"
 #include "host/handles.h"
 #include "host/posix_files.h"
 #include "host/services.h"
@@ -20,25 +21,39 @@ void write_console(const char* bytes, size_t count) {
     write_fully(1, bytes, count);
 }
 
+// Ends the program as a kill by `signal` would for what is open, which is neither closed nor
+// completed, while the drives keep every change made to them: a container is written back as at
+// the program's end.
+[[noreturn]] void end_by(int signal) {
+    settle_all_handles();
+    write_back_drives();
+    die_of(signal);
+}
+
 // MS-DOS ends a program that has no Ctrl-C handler of its own when it reads Ctrl-C from the
 // console. The host ends it as Linux ends a program interrupted from the keyboard, by SIGINT,
 // so that whoever started it sees it was interrupted.
 [[noreturn]] void end_on_break() {
     write_console("^C\r\n", 4);
-    settle_all_handles();
-    write_back_drives();
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    _exit(128 + SIGINT);
+    end_by(SIGINT);
 }
 
 } // namespace
 
+void end_if_signalled() {
+    if (int signal = ending_signal(); signal != 0)
+        end_by(signal);
+}
+
 // A file of an image drive is complete only once closed: its entry gets its size then; a
-// container image is rewritten only then. One that cannot be ends the run with status 2.
+// container image is rewritten only then. One that cannot be ends the run with status 2. A
+// signal that came meanwhile ends it once the drives are written.
 void service_exit(uint8_t status) {
     close_all_handles();
-    _exit(write_back_drives() ? status : 2);
+    bool written = write_back_drives();
+    if (int signal = ending_signal(); signal != 0)
+        die_of(signal);
+    _exit(written ? status : 2);
 }
 
 // The key goes to AL; at the end of input AL is Ctrl-Z, which is not echoed.

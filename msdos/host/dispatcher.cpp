@@ -21,10 +21,14 @@ void finish(dos_registers& r, dos_error error) {
 
 } // namespace
 
+// A signal that came while the program ran, or during the service (a wait for input that it cut
+// short), ends the program before the program sees more.
 void int21(dos_registers& r) {
+    end_if_signalled();
     if (inject_fault(r))
         return;
     host_int21(r);
+    end_if_signalled();
     note_answer(r);
 }
 

@@ -6,6 +6,9 @@
 #include "host/host_dos.h"
 
 [[noreturn]] void service_exit(uint8_t status);
+// Where no service is half done: when an ending signal has come (ending_signals.h), ends the
+// program by it, the drives written back first.
+void end_if_signalled();
 void service_read_key_with_echo(dos_registers& r);
 void service_print_string(dos_registers& r);
 void service_set_transfer_address(dos_registers& r);

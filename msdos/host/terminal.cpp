@@ -1,11 +1,10 @@
 #include "host/terminal.h"
 
-#include <cerrno>
 #include <csignal>
 #include <termios.h>
 #include <unistd.h>
 
-#include "host/posix_files.h"
+#include "host/ending_signals.h"
 
 namespace {
 
@@ -13,8 +12,6 @@ namespace {
 volatile sig_atomic_t waiting_terminal = -1;
 struct termios own_settings;
 struct termios key_settings;
-
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void set_back() {
     if (waiting_terminal >= 0)
@@ -26,14 +23,6 @@ void handle(int signal, void (*handler)(int), struct sigaction* previous) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, previous);
-}
-
-// The signal is blocked while its handler runs: raised again with its default action, it
-// ends the program as soon as the handler returns.
-void on_ending_signal(int signal) {
-    set_back();
-    handle(signal, SIG_DFL, nullptr);
-    raise(signal);
 }
 
 void on_stop(int) {
@@ -50,31 +39,20 @@ void on_stop(int) {
         tcsetattr(waiting_terminal, TCSANOW, &key_settings);
 }
 
-// Our handlers for the length of the wait, except for a signal that the program was started
-// with ignored, which stays ignored.
-class handlers_while_waiting {
+// Ours for the length of the wait, unless the program was started with stops ignored.
+class stops_while_waiting {
   public:
-    handlers_while_waiting() {
-        for (int i = 0; i < signal_count; ++i)
-            take(signals[i], i == 0 ? on_stop : on_ending_signal, previous_[i]);
+    stops_while_waiting() {
+        handle(SIGTSTP, on_stop, &previous_);
+        if (previous_.sa_handler == SIG_IGN)
+            sigaction(SIGTSTP, &previous_, nullptr);
     }
-    ~handlers_while_waiting() {
-        for (int i = 0; i < signal_count; ++i)
-            sigaction(signals[i], &previous_[i], nullptr);
-    }
-    handlers_while_waiting(const handlers_while_waiting&) = delete;
-    handlers_while_waiting& operator=(const handlers_while_waiting&) = delete;
+    ~stops_while_waiting() { sigaction(SIGTSTP, &previous_, nullptr); }
+    stops_while_waiting(const stops_while_waiting&) = delete;
+    stops_while_waiting& operator=(const stops_while_waiting&) = delete;
 
   private:
-    static constexpr int signal_count = 1 + sizeof ending_signals / sizeof ending_signals[0];
-    static constexpr int signals[signal_count] = {SIGTSTP, ending_signals[0], ending_signals[1],
-                                                  ending_signals[2]};
-    static void take(int signal, void (*handler)(int), struct sigaction& previous) {
-        handle(signal, handler, &previous);
-        if (previous.sa_handler == SIG_IGN)
-            sigaction(signal, &previous, nullptr);
-    }
-    struct sigaction previous_[signal_count];
+    struct sigaction previous_;
 };
 
 } // namespace
@@ -88,14 +66,14 @@ int read_terminal_key(int fd) {
     key_settings.c_cc[VMIN] = 1;
     key_settings.c_cc[VTIME] = 0;
 
-    handlers_while_waiting handlers;
+    stops_while_waiting stops;
     waiting_terminal = fd;
     if (tcsetattr(fd, TCSANOW, &key_settings) != 0) {
         waiting_terminal = -1;
         return -1;
     }
     unsigned char key = 0;
-    ssize_t n = read_some(fd, &key, 1);
+    ssize_t n = read_unless_ending(fd, &key, 1);
     set_back();
     waiting_terminal = -1;
     return n == 1 ? key : -1;

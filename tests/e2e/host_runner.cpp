@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -65,6 +66,13 @@ std::vector<std::string> words_of(const char* text) {
                                   : scratch / "io";
     if (chdir(cwd.c_str()) != 0)
         _exit(126);
+    if (s.file_size_limit != 0) {
+        struct rlimit limit {
+            s.file_size_limit, s.file_size_limit
+        };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }
     std::string path = host_program(s.program);
     std::vector<std::string> env = program_environment(s, scratch, images);
     // E2E_WRAPPER, a command's full path and its options separated by blanks, runs the program
@@ -87,17 +95,23 @@ void redirect(int fd, const fs::path& p, int flags) {
     close(opened);
 }
 
-int wait_with_limit(pid_t child) {
+// The exit status, or 128 and the signal that ended the child, which `signal` gets.
+int status_of(int status, int& signal) {
+    signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int wait_with_limit(pid_t child, int& signal) {
     int status = 0;
     if (!wait_within(child, time_limit_seconds, status))
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_of(status, signal);
 }
 
 // Standard input and output on a pseudo-terminal in raw mode, so that neither echo nor
 // line-end translation of the terminal itself adds a byte; standard error to a file.
 int run_on_terminal(const scenario& s, const fs::path& scratch, const scenario_images& images,
-                    const fs::path& error_file, std::string& output) {
+                    const fs::path& error_file, const terminal_action* action, outcome& result) {
     int master = -1;
     struct termios raw;
     std::memset(&raw, 0, sizeof raw);
@@ -111,10 +125,17 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const scenario_i
     }
     if (!s.input.empty() && write(master, s.input.data(), s.input.size()) < 0)
         throw std::runtime_error("cannot type on the terminal");
+    std::string& output = result.output;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
     int status = 0;
     bool ended = false;
     for (;;) {
+        if (action != nullptr && output.find(action->cue) != std::string::npos) {
+            bool still_there = action->act(child, master);
+            action = nullptr;
+            if (!still_there)
+                return wait_with_limit(child, result.signal);
+        }
         struct pollfd p {
             master, POLLIN, 0
         };
@@ -143,7 +164,69 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const scenario_i
         }
     }
     close(master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_of(status, result.signal);
+}
+
+outcome run(const scenario& s, const fs::path& scratch, const terminal_action* action) {
+    fs::path io = scratch / "io";
+    fs::create_directories(io);
+    scenario_images images;
+    if (s.drives_as == drive_kind::folder)
+        lay_out_drives(s, scratch);
+    else
+        images = lay_out_images(s);
+    fs::path input_file = io / "input", output_file = io / "output", error_file = io / "error";
+    write_bytes(input_file, s.input);
+
+    outcome result;
+    if (s.input_from == input_kind::terminal) {
+        result.status = run_on_terminal(s, scratch, images, error_file, action, result);
+    } else {
+        int feed[2] = {-1, -1};
+        if (s.input_from == input_kind::pipe && pipe(feed) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_t child = fork();
+        if (child == 0) {
+            if (s.input_from == input_kind::pipe) {
+                dup2(feed[0], 0);
+                close(feed[0]);
+                close(feed[1]);
+            } else if (s.input_from == input_kind::closed) {
+                close(0);
+            } else {
+                redirect(0, s.input_from == input_kind::file ? input_file : "/dev/null", O_RDONLY);
+            }
+            redirect(1, output_file, O_WRONLY | O_CREAT | O_TRUNC);
+            redirect(2, error_file, O_WRONLY | O_CREAT | O_TRUNC);
+            exec_program(s, scratch, images);
+        }
+        if (s.input_from == input_kind::pipe) {
+            close(feed[0]);
+            // The program may stop reading early; a broken pipe is not the test's failure.
+            std::signal(SIGPIPE, SIG_IGN);
+            std::thread writer([&] {
+                size_t done = 0;
+                while (done < s.input.size()) {
+                    ssize_t n = write(feed[1], s.input.data() + done, s.input.size() - done);
+                    if (n <= 0)
+                        break;
+                    done += static_cast<size_t>(n);
+                }
+                close(feed[1]);
+            });
+            result.status = wait_with_limit(child, result.signal);
+            writer.join();
+        } else {
+            result.status = wait_with_limit(child, result.signal);
+        }
+        result.output = read_bytes(output_file);
+    }
+    result.error = read_bytes(error_file);
+    if (images.empty())
+        result.files = read_drives(s, scratch);
+    else
+        read_images(s, images, result);
+    return result;
 }
 
 } // namespace
@@ -215,63 +298,11 @@ scratch_folder::~scratch_folder() {
 }
 
 outcome run_on_host(const scenario& s, const fs::path& scratch) {
-    fs::path io = scratch / "io";
-    fs::create_directories(io);
-    scenario_images images;
-    if (s.drives_as == drive_kind::folder)
-        lay_out_drives(s, scratch);
-    else
-        images = lay_out_images(s);
-    fs::path input_file = io / "input", output_file = io / "output", error_file = io / "error";
-    write_bytes(input_file, s.input);
+    return run(s, scratch, nullptr);
+}
 
-    outcome result;
-    if (s.input_from == input_kind::terminal) {
-        result.status = run_on_terminal(s, scratch, images, error_file, result.output);
-    } else {
-        int feed[2] = {-1, -1};
-        if (s.input_from == input_kind::pipe && pipe(feed) != 0)
-            throw std::runtime_error("pipe failed");
-        pid_t child = fork();
-        if (child == 0) {
-            if (s.input_from == input_kind::pipe) {
-                dup2(feed[0], 0);
-                close(feed[0]);
-                close(feed[1]);
-            } else if (s.input_from == input_kind::closed) {
-                close(0);
-            } else {
-                redirect(0, s.input_from == input_kind::file ? input_file : "/dev/null", O_RDONLY);
-            }
-            redirect(1, output_file, O_WRONLY | O_CREAT | O_TRUNC);
-            redirect(2, error_file, O_WRONLY | O_CREAT | O_TRUNC);
-            exec_program(s, scratch, images);
-        }
-        if (s.input_from == input_kind::pipe) {
-            close(feed[0]);
-            // The program may stop reading early; a broken pipe is not the test's failure.
-            std::signal(SIGPIPE, SIG_IGN);
-            std::thread writer([&] {
-                size_t done = 0;
-                while (done < s.input.size()) {
-                    ssize_t n = write(feed[1], s.input.data() + done, s.input.size() - done);
-                    if (n <= 0)
-                        break;
-                    done += static_cast<size_t>(n);
-                }
-                close(feed[1]);
-            });
-            result.status = wait_with_limit(child);
-            writer.join();
-        } else {
-            result.status = wait_with_limit(child);
-        }
-        result.output = read_bytes(output_file);
-    }
-    result.error = read_bytes(error_file);
-    if (images.empty())
-        result.files = read_drives(s, scratch);
-    else
-        read_images(s, images, result);
-    return result;
+outcome run_on_host(const scenario& s, const fs::path& scratch, const terminal_action& action) {
+    if (s.input_from != input_kind::terminal)
+        throw std::runtime_error("an action on a terminal needs a run on one");
+    return run(s, scratch, &action);
 }

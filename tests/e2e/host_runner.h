@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -42,3 +43,13 @@ class scratch_folder {
 // Lays out the drives under `scratch`, runs the program with the host's MS-DOS settings for
 // them, and reads back its output, error output, status and the files.
 outcome run_on_host(const scenario& s, const std::filesystem::path& scratch);
+
+// What a test does to a run on a terminal once the terminal has shown `cue`: `act` is given the
+// program's process and the terminal's far side, and gives false when it closed the far side
+// (the terminal hung up), which is then read no more; the run goes on as run_on_host's does.
+struct terminal_action {
+    std::string cue;
+    std::function<bool(pid_t program, int terminal)> act;
+};
+outcome run_on_host(const scenario& s, const std::filesystem::path& scratch,
+                    const terminal_action& action);

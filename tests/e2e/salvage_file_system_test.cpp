@@ -124,6 +124,31 @@ TEST(salvage_full_disk, reports_no_space_and_keeps_the_temp_file) {
         << "what reached the disk is not the start of the text";
 }
 
+// A limit on the size of a file (ulimit -f) is a full disk to the program, not its end by
+// SIGXFSZ: the write stops at the limit, salvage says so, keeps the temp file and goes on.
+TEST(salvage_full_disk, a_file_size_limit_is_a_full_disk) {
+    const uint64_t limit = 4096;
+    std::string text = text_without_nul(10000, 'u');
+    temp_file_builder big;
+    std::vector<uint16_t> table;
+    for (uint16_t b = 1; b <= 10; ++b) {
+        table.push_back(b);
+        big.raw_block(b, text.substr((b - 1) * 1000u, 1000));
+    }
+    std::string big_temp = big.table(table).bytes();
+    std::string memo = temp_file_builder().table({1}).block(1, "memo\n").bytes();
+
+    scenario s = salvage_run({"NOTES.TXT", "A.TXT"});
+    s.file_size_limit = limit;
+    s.before = {file("zor70000.002", big_temp), file("zorf0000.002", memo)};
+    s.expected_error = "NOTES.TXT: No space left on device\r\n";
+    s.expected_files = {file("A.TXT", "memo\r\n"),
+                        file("NOTES.TXT", with_crlf(text).substr(0, limit)),
+                        file("zor70000.002", big_temp)};
+    scratch_folder scratch;
+    expect_outcome(s, run_on_host(s, scratch.path()));
+}
+
 // The same on a 160 KB diskette image that a file nearly fills: the host's FAT code runs out of
 // clusters and writes less than asked, and the image stays sound.
 TEST(salvage_full_disk, on_a_160K_image_reports_no_space_keeps_the_temp_file_and_a_clean_disk) {

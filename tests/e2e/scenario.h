@@ -81,13 +81,16 @@ struct scenario {
     std::vector<drive_file> expected_files_on_image;
     drive_kind drives_as = drive_kind::folder;
     unsigned image_kilobytes = 360; // the size of each image, a PC diskette's or larger
+    // The most bytes that the program may write to a file, as `ulimit -f` sets it; 0: no limit.
+    uint64_t file_size_limit = 0;
 };
 
 // What a run gave.
 struct outcome {
     std::string output;
     std::string error;
-    int status = -1;
+    int status = -1; // 128 and the signal's number for a program that a signal ended
+    int signal = 0;  // the signal that ended the program, 0 when it exited
     std::vector<drive_file> files;
     // fsck.fat -n's report on each image drive that it does not call clean, "" when all are
     // (and on folder drives).

@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "data_segment.h"
+#include "host/ending_signals.h"
 #include "host/handles.h"
 #include "host/host_dos.h"
 #include "host_fixture.h"
@@ -320,6 +322,9 @@ waiting_program start_waiting_for_a_key() {
         dup2(p.slave, 0);
         dup2(p.slave, 1);
         reset_handles();
+        take_ending_signals(); // as the program's start-up takes them
+        struct rlimit no_core {};
+        setrlimit(RLIMIT_CORE, &no_core); // SIGQUIT's end leaves no core file
         _exit(dos_read_key_with_echo());
     }
     REQUIRE(wait_for(p.master, false));
@@ -340,7 +345,7 @@ void ctrl_c_and_signals_at_a_key() {
     REQUIRE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     REQUIRE(has_own_settings(broken.slave));
 
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         waiting_program ended = start_waiting_for_a_key();
         REQUIRE(kill(ended.pid, signal) == 0);
         REQUIRE(waitpid(ended.pid, &status, 0) == ended.pid);
@@ -363,6 +368,51 @@ void ctrl_c_and_signals_at_a_key() {
 
 TEST_F(console, ctrl_c_signals_and_stops_at_a_key_leave_the_terminal_as_it_was) {
     EXPECT_EXIT(ctrl_c_and_signals_at_a_key(), testing::ExitedWithCode(0), "");
+}
+
+// A program that reads standard input from a pipe whose writer stays and writes nothing: an
+// ending signal cuts the wait short, and one that came while the program ran ends it at its
+// next call. The program never sees an answer to the call; it ends by the signal.
+void signals_at_a_read_of_a_pipe() {
+    alarm(20);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (bool before_the_call : {false, true}) {
+            int ends[2];
+            REQUIRE(pipe(ends) == 0);
+            pid_t program = fork();
+            REQUIRE(program >= 0);
+            if (program == 0) {
+                become_helper();
+                close(ends[1]);
+                dup2(ends[0], 0);
+                reset_handles();
+                take_ending_signals();
+                struct rlimit no_core {};
+                setrlimit(RLIMIT_CORE, &no_core);
+                if (before_the_call)
+                    raise(signal);
+                dos_result got = dos_read(standard_input, dos_room(16));
+                _exit(got.ok() ? 3 : 4);
+            }
+            close(ends[0]);
+            if (!before_the_call)
+                usleep(200000); // long enough to be waiting in the read
+            REQUIRE(before_the_call || kill(program, signal) == 0);
+            int status = 0;
+            REQUIRE(waitpid(program, &status, 0) == program);
+            close(ends[1]);
+            if (!WIFSIGNALED(status) || WTERMSIG(status) != signal) {
+                std::fprintf(stderr, "signal %d %s the call: status %x\n", signal,
+                             before_the_call ? "before" : "during", status);
+                _exit(1);
+            }
+        }
+    }
+    _exit(0);
+}
+
+TEST_F(console, a_signal_ends_a_read_of_a_pipe_or_the_next_call) {
+    EXPECT_EXIT(signals_at_a_read_of_a_pipe(), testing::ExitedWithCode(0), "");
 }
 
 void prints_up_to_the_dollar() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/ending_signals.h"
 #include "host/errors.h"
 #include "host/posix_files.h"
 #include "host/times.h"
@@ -111,7 +112,7 @@ dos_error descriptor_file::read_descriptor(char* bytes, size_t count, size_t& do
                                            bool one_read) {
     done = 0;
     if (one_read) {
-        ssize_t n = read_some(fd_, bytes, count);
+        ssize_t n = read_unless_ending(fd_, bytes, count);
         if (n < 0)
             return last_host_error();
         done = static_cast<size_t>(n);

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/ending_signals.h"
 #include "host/errors.h"
 #include "host/posix_files.h"
 
@@ -32,8 +33,15 @@ piped_input::~piped_input() {
 // Until the first positioning the pipe is a stream: what it gives goes to the program, and
 // is kept while it is little enough to position back into.
 dos_error piped_input::read_unpositioned(char* bytes, size_t count, size_t& done) {
-    if (!read_fully(fd_, bytes, count, done) && done == 0)
-        return last_host_error();
+    done = 0;
+    while (done < count) {
+        ssize_t n = read_unless_ending(fd_, bytes + done, count - done);
+        if (n < 0 && done == 0)
+            return last_host_error();
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
     if (!streaming_ && done <= piped_input_kept - kept_.size()) {
         kept_.append(bytes, done);
     } else {
@@ -111,7 +119,7 @@ void piped_input::drop_copy() {
 // position must be; fewer only at the pipe's end.
 dos_error piped_input::pull(char* bytes, size_t count, size_t& done) {
     done = 0;
-    ssize_t n = read_some(fd_, bytes, count);
+    ssize_t n = read_unless_ending(fd_, bytes, count);
     if (n < 0)
         return last_host_error();
     done = static_cast<size_t>(n);

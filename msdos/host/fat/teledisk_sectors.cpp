@@ -126,9 +126,9 @@ bool walk_teledisk(const std::string& file, teledisk_file& walked) {
                 size_t size = size_t{128} << id[3];
                 s.judged = (id[4] & data_error) == 0 &&
                            expand(coded, length[0] | length[1] << 8, size, data);
-                s.checks_out = s.judged &&
-                               (crc16(reinterpret_cast<const uint8_t*>(data.data()), size) & 0xFF) ==
-                                   s.check;
+                if (s.judged)
+                    s.data_check = static_cast<uint8_t>(
+                        crc16(reinterpret_cast<const uint8_t*>(data.data()), size));
             }
             walked.sectors.push_back(s);
         }
@@ -139,10 +139,10 @@ std::vector<teledisk_sector> wrong_checks(const teledisk_file& walked) {
     std::vector<teledisk_sector> wrong;
     size_t right = 0;
     for (const teledisk_sector& s : walked.sectors) {
-        if (s.checks_out)
-            ++right;
-        else if (s.judged)
+        if (s.judged && s.check != s.data_check)
             wrong.push_back(s);
+        else if (s.judged && s.check != 0)
+            ++right;
     }
     if (right <= wrong.size())
         wrong.clear();

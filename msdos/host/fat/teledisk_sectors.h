@@ -20,7 +20,7 @@ struct teledisk_sector {
     uint8_t id;
     uint8_t check;      // as the file keeps it
     bool judged;        // data, not marked as read with an error, that expand to the sector size
-    bool checks_out;    // judged, and the check is that of the data
+    uint8_t data_check; // judged: the check of the data
 };
 
 struct teledisk_file {
@@ -32,8 +32,9 @@ struct teledisk_file {
 // the signature "TD", or that do not hold together as one.
 bool walk_teledisk(const std::string& file, teledisk_file& walked);
 
-// The sectors of `walked` that read with a wrong check: none when right checks do not outnumber
-// wrong ones, since a file written by a program that keeps no checks has none right.
+// The sectors of `walked` whose data do not hold to their check: none when right checks other
+// than zero do not outnumber wrong ones, since a file written by a program that keeps no checks
+// has none right, but for sectors of zeros where it writes zero.
 std::vector<teledisk_sector> wrong_checks(const teledisk_file& walked);
 
 // The TeleDisk file `written`, with the sector of each ID in `wrong` given its check again;

@@ -22,9 +22,9 @@ size_t comment_end(const std::string& td0) {
 }
 
 // Each sector's header offset and whether it has data, in file order.
-void each_sector(const std::string& td0,
-                 const std::function<void(size_t header, uint8_t cylinder, uint8_t head,
-                                          bool data)>& visit) {
+void each_sector(
+    const std::string& td0,
+    const std::function<void(size_t header, uint8_t cylinder, uint8_t head, bool data)>& visit) {
     size_t n = comment_end(td0);
     while (at(td0, n) != 0xFF) {
         uint8_t count = at(td0, n);
@@ -52,9 +52,9 @@ std::string with_teledisk_comment(const std::string& td0, const teledisk_comment
     header[10] = static_cast<char>(check & 0xFF);
     header[11] = static_cast<char>(check >> 8);
     size_t length = comment.text.size();
-    std::string record = std::string{static_cast<char>(length & 0xFF),
-                                     static_cast<char>(length >> 8)} +
-                         comment.date + comment.text;
+    std::string record =
+        std::string{static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} +
+        comment.date + comment.text;
     check = teledisk_crc(record);
     return header + static_cast<char>(check & 0xFF) + static_cast<char>(check >> 8) + record +
            td0.substr(comment_end(td0));
@@ -68,8 +68,7 @@ teledisk_comment comment_of(const std::string& td0) {
     return {td0.substr(16, 6), td0.substr(22, end - 22)};
 }
 
-size_t teledisk_sector_header(const std::string& td0, uint8_t cylinder, uint8_t head,
-                              uint8_t id) {
+size_t teledisk_sector_header(const std::string& td0, uint8_t cylinder, uint8_t head, uint8_t id) {
     size_t found = 0;
     each_sector(td0, [&](size_t header, uint8_t c, uint8_t h, bool) {
         if (c == cylinder && h == head && at(td0, header + 2) == id)

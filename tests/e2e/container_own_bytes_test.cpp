@@ -33,8 +33,9 @@ class patch_disk {
   public:
     patch_disk() {
         std::string path = readable_.folder() + "/made.img";
-        make_rainbow_image(path, {{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}), 0x07}},
-                           rx50_order::physical);
+        make_rainbow_image(
+            path, {{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}), 0x07}},
+            rx50_order::physical);
         raw_ = read_bytes(path);
         std::remove(path.c_str());
     }
@@ -206,8 +207,16 @@ const comment_case comment_cases[] = {
     {"lines_apart_by_two_nuls",
      {a_date, std::string("line one\0\0line two", 18)},
      {a_date, std::string("line one\0\0line two", 18)}},
-    {"bytes_from_80h", {a_date, "ab\x82" "cd"}, {a_date, "ab\xFF" "c"}},
-    {"control_bytes", {a_date, "ab\x01\x1A" "cd"}, {a_date, "ab\x01\x1A" "cd"}},
+    {"bytes_from_80h",
+     {a_date, "ab\x82"
+              "cd"},
+     {a_date, "ab\xFF"
+              "c"}},
+    {"control_bytes",
+     {a_date, "ab\x01\x1A"
+              "cd"},
+     {a_date, "ab\x01\x1A"
+              "cd"}},
     {"month_past_11",
      {std::string("\x63\x0C\x1F\x17\x3B\x3B", 6), "x"},
      {std::string("\x63\x00\x1F\x17\x3B\x3B", 6), "x"}},

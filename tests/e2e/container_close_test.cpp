@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,7 +66,9 @@ class salvage_at_a_question {
         }
         return output_;
     }
-    void type(const std::string& keys) { ASSERT_EQ(write(input_pipe_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(input_pipe_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     // Its wait status once it has ended.
     int end() {
         close(input_pipe_);
@@ -167,9 +169,7 @@ TEST(container_close, a_close_that_cannot_be_written_back_fails_and_keeps_the_te
                               {{memo_temp, temp_file_in_three_blocks(memo)}}, {"MEMO.TXT"});
     EXPECT_EQ(run.output_until("--> \r\n"), salvage_question("MEMO.TXT"));
     std::string changed = read_bytes(run.container()) + std::string(1, '\x1a');
-    {
-        std::ofstream(run.container(), std::ios::binary | std::ios::app) << '\x1a';
-    }
+    { std::ofstream(run.container(), std::ios::binary | std::ios::app) << '\x1a'; }
 
     run.type("y");
     int status = run.end();

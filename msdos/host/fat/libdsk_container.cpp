@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "fat/container_framing.h"
 #include "fat/container_tracks.h"
 #include "fat/process_messages.h"
+#include "fat/teledisk_sectors.h"
 #include "host/posix_files.h"
 
 namespace fat {
@@ -55,7 +57,11 @@ struct opened_container {
     DSK_PDRIVER driver = nullptr;
     std::string kind;
     bool writable = false;
-    bool copied = false; // into a memory file of its own, uncompressed
+    bool copied = false;       // into a memory file of its own, uncompressed
+    container_framing framing; // of the file as it was given, padding and all
+    // The TeleDisk file's sectors whose data do not hold to their check, which LibDsk reads
+    // as good.
+    std::vector<teledisk_sector> wrong_checks;
     ~opened_container() { release(); }
     void release() {
         if (driver != nullptr)
@@ -73,18 +79,29 @@ struct opened_container {
         kind = other.kind;
         writable = other.writable;
         copied = other.copied;
+        framing = other.framing;
+        wrong_checks = std::move(other.wrong_checks);
         other.driver = nullptr;
         other.fd = -1;
     }
 };
 
-// The container in the memory file `fd`, which `c` takes over.
+// The container in the memory file `fd`, which `c` takes over, without its padding.
 container_outcome open_container(int fd, opened_container& c, std::string& reason) {
     c.fd = fd;
-    if (c.fd < 0) {
+    std::string bytes;
+    if (c.fd < 0 || !read_whole_file(c.fd, bytes)) {
         reason = no_working_copy();
         return container_outcome::refused;
     }
+    c.framing = framing_of(bytes);
+    if (c.framing.length < bytes.size() && ftruncate(c.fd, c.framing.length) != 0) {
+        reason = no_working_copy();
+        return container_outcome::refused;
+    }
+    teledisk_file walked;
+    if (walk_teledisk(bytes, walked))
+        c.wrong_checks = wrong_checks(walked);
     for (const char* kind : container_kinds) {
         dsk_err_t e = dsk_open(&c.driver, name_of(c.fd).c_str(), kind, nullptr);
         if (e == DSK_ERR_NOTME)
@@ -145,11 +162,24 @@ bool all_zeros(const uint8_t* bytes, size_t size) {
     return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
 }
 
-// What the child holds from the read to the rewrite.
+// Whether the sector `s` is one of the TeleDisk sectors `wrong`.
+bool among(const container_sector& s, const std::vector<teledisk_sector>& wrong) {
+    for (const teledisk_sector& w : wrong) {
+        if (s.cylinder == w.track_cylinder && s.head == w.track_head && s.id == w.id &&
+            s.cylinder_field == w.cylinder && s.head_field == w.head)
+            return true;
+    }
+    return false;
+}
+
+// What the child holds from the read to the last rewrite.
 struct child_state {
     opened_container container;
     container_tracks tracks;
     std::vector<uint8_t> readable;
+    // The file as it was read, which every rewrite keeps.
+    container_framing framing;
+    std::vector<teledisk_sector> wrong_checks;
 };
 
 message_writer refusal(answer_code code, const std::string& reason) {
@@ -178,6 +208,8 @@ message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& sta
         return refusal(answer_refused, reason);
     uint32_t size = tracks.sector_size();
     uint32_t count = tracks.sector_count();
+    state.framing = c.framing;
+    state.wrong_checks = c.wrong_checks;
     state.readable.assign(count, 0);
     // The shared memory starts as zeros, and a page of it is made only when first written: a
     // sector of zeros, as most of a freshly formatted disk, is left to it, and one that does
@@ -185,7 +217,8 @@ message_writer read_in_child(int shared_file, uint8_t* sectors, child_state& sta
     std::vector<uint8_t> sector(size);
     for (uint32_t n = 0; n < count; ++n) {
         const container_sector& s = tracks.sector(n);
-        state.readable[n] = s.present && read_sector(c.driver, s, sector.data()) == DSK_ERR_OK;
+        state.readable[n] = s.present && !among(s, c.wrong_checks) &&
+                            read_sector(c.driver, s, sector.data()) == DSK_ERR_OK;
         if (state.readable[n] && !all_zeros(sector.data(), size))
             std::memcpy(sectors + size_t{n} * size, sector.data(), size);
     }
@@ -228,11 +261,21 @@ bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sector
         return false;
     }
     // Where LibDsk worked on an uncompressed copy (of a TeleDisk file with advanced
-    // compression), the copy is what it wrote, and goes into the shared file: by place, since
-    // that file's position is the parent's too.
+    // compression), the copy is what it wrote. It goes into the shared file with the old
+    // file's framing and the checks it gave bad sectors, before it is read back: by place,
+    // since that file's position is the parent's too.
     std::string rewritten;
-    if (c.copied && (!read_whole_file(c.fd, rewritten) || ftruncate(shared_file, 0) != 0 ||
-                     !pwrite_fully(shared_file, rewritten.data(), rewritten.size(), 0))) {
+    if (!read_whole_file(c.copied ? c.fd : shared_file, rewritten)) {
+        reason = "cannot read the container that LibDsk wrote";
+        return false;
+    }
+    if (!frame_again(rewritten, state.framing) ||
+        (!state.wrong_checks.empty() && !restore_checks(rewritten, state.wrong_checks))) {
+        reason = "LibDsk wrote the container in another form than it read it";
+        return false;
+    }
+    if (ftruncate(shared_file, 0) != 0 ||
+        !pwrite_fully(shared_file, rewritten.data(), rewritten.size(), 0)) {
         reason = "cannot read the container that LibDsk wrote";
         return false;
     }

@@ -1,0 +1,254 @@
+// What a container file holds beside its sectors, through a write-back: an ImageDisk file's
+// header line and comment, padding after the container's end, a TeleDisk sector whose data
+// fail their check, and a TeleDisk comment, which LibDsk alone writes. Each run patches IO.SYS,
+// so the container is written back; the file is judged by its bytes and by dsktrans, mtools
+// and fsck.fat.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "container_image.h"
+#include "drives.h"
+#include "expect.h"
+#include "host_runner.h"
+#include "image_drives.h"
+#include "imd_writer.h"
+#include "io_sys_image.h"
+#include "line_ends.h"
+#include "rainbow_image.h"
+#include "teledisk_records.h"
+#include "temp_file_builder.h"
+
+namespace {
+
+constexpr size_t io_sys_length = 0x2400;
+const image_kind rainbow_layout{"rainbow", 400, "-S 512 -s 1 -R 20 -f 2 -r 96 -F 12 -M 0xFA", 0};
+
+// A Rainbow diskette with an unpatched IO.SYS, as a raw image in physical order, in a scratch
+// folder where the container is written and read back.
+class patch_disk {
+  public:
+    patch_disk() {
+        std::string path = readable_.folder() + "/made.img";
+        make_rainbow_image(
+            path, {{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}), 0x07}},
+            rx50_order::physical);
+        raw_ = read_bytes(path);
+        std::remove(path.c_str());
+    }
+    const std::string& raw() const { return raw_; }
+    std::string path(container_kind kind) const {
+        return readable_.folder() + "/disk" + extension_of(kind);
+    }
+    // bootmender run on the container, as MS-DOS 2.11.
+    outcome patch(container_kind kind) const {
+        scenario s = on_image_as_drive_a("bootmender_on_a_container", "bootmender", path(kind));
+        s.version = "2.11";
+        scratch_folder scratch;
+        return run_on_host(s, scratch.path());
+    }
+    // The container's sectors, read by dsktrans, hold a patched IO.SYS on a sound volume.
+    void expect_patched(const std::string& container) const {
+        write_bytes(readable_.path(),
+                    readable_copy(raw_of(container, rx50_shape), rx50_order::physical));
+        EXPECT_TRUE(readable_.contents("::/IO.SYS") ==
+                    io_sys_image(io_sys_length, {patched_at(offset_211)}));
+        EXPECT_EQ(readable_.fsck_report(), "");
+    }
+
+  private:
+    scratch_image readable_{rainbow_layout};
+    std::string raw_;
+};
+
+std::vector<imd_track> tracks_of(const std::string& raw) {
+    return imd_tracks_of(raw, 80, 1, 10, 512, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+}
+
+// The file that the user holds: its own bytes kept before and after the container's tracks.
+struct framing_case {
+    const char* name;
+    container_kind kind;
+    std::string imd_comment; // for an ImageDisk file, written with the tests' own writer
+    std::string padding;
+};
+
+void PrintTo(const framing_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const framing_case framing_cases[] = {
+    {"imd_comment_of_any_bytes", container_kind::imd,
+     std::string("Rainbow \x82\xE9\xB0\xFF\x7F\x01 disk\0after a NUL\r\nline two", 38), ""},
+    {"imd_without_comment", container_kind::imd, "", ""},
+    {"imd_padded_with_1ah", container_kind::imd, "side 1", std::string(77, '\x1A')},
+    {"imd_padded_with_nul", container_kind::imd, "side 1", std::string(77, '\0')},
+    {"imd_padded_with_both", container_kind::imd, "side 1", std::string("\x1A\0\0\x1A", 4)},
+    {"td0_padded_with_1ah", container_kind::td0, "", std::string(128, '\x1A')},
+    {"td0_padded_with_nul", container_kind::td0, "", std::string(3, '\0')},
+};
+
+class container_framing : public testing::TestWithParam<framing_case> {};
+
+TEST_P(container_framing, a_write_back_keeps_the_bytes_around_the_tracks) {
+    const framing_case& c = GetParam();
+    patch_disk disk;
+    std::string container = c.kind == container_kind::imd
+                                ? imd_file(c.imd_comment, tracks_of(disk.raw()))
+                                : container_of(disk.raw(), rx50_shape, c.kind, "side 1");
+    std::string header =
+        c.kind == container_kind::imd ? container.substr(0, container.find('\x1A') + 1) : "";
+    write_bytes(disk.path(c.kind), container + c.padding);
+
+    outcome got = disk.patch(c.kind);
+    ASSERT_EQ(got.status, 0) << visible(got.error);
+
+    std::string written = read_bytes(disk.path(c.kind));
+    ASSERT_GT(written.size(), header.size() + c.padding.size());
+    EXPECT_EQ(visible(written.substr(0, header.size())), visible(header));
+    EXPECT_EQ(visible(written.substr(written.size() - c.padding.size())), visible(c.padding));
+    disk.expect_patched(written.substr(0, written.size() - c.padding.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(files, container_framing, testing::ValuesIn(framing_cases),
+                         [](const testing::TestParamInfo<framing_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A TeleDisk sector whose data do not hold to the check the file keeps of them, which LibDsk
+// does not look at: the host serves it as unreadable, and a write-back keeps its check, so that
+// bad data never get a fresh one. A file whose checks are all wrong keeps none, and is served
+// as LibDsk reads it.
+struct check_case {
+    const char* name;
+    int cylinder; // of the sector given a wrong check, with ID `id`; -1 for every sector's
+    uint8_t id;
+    bool patched;
+};
+
+void PrintTo(const check_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+uint8_t check_of(const std::string& td0, uint8_t cylinder, uint8_t id) {
+    return static_cast<uint8_t>(td0[teledisk_sector_header(td0, cylinder, 0, id) + 5]);
+}
+
+const check_case check_cases[] = {
+    // IO.SYS's byte 13DAh, in logical sector 41: the sector with ID 3 on cylinder 4.
+    {"in_io_sys", 4, 3, false},
+    {"in_a_free_sector", 79, 10, true},
+    // Zero, as a program that keeps no checks writes it: right only for sectors of zeros.
+    {"zero_in_every_sector", -1, 0, true},
+};
+
+class container_teledisk_check : public testing::TestWithParam<check_case> {};
+
+TEST_P(container_teledisk_check, bad_data_are_unreadable_and_keep_their_check) {
+    const check_case& c = GetParam();
+    patch_disk disk;
+    std::string td0 = container_of(disk.raw(), rx50_shape, container_kind::td0, "side 1");
+    if (c.cylinder < 0) {
+        td0 = with_every_check(td0, 0);
+    } else {
+        td0[teledisk_sector_header(td0, static_cast<uint8_t>(c.cylinder), 0, c.id) + 5] ^= 0x55;
+    }
+    ASSERT_GT(teledisk_sectors_with_data(td0), 700u);
+    write_bytes(disk.path(container_kind::td0), td0);
+
+    outcome got = disk.patch(container_kind::td0);
+    std::string written = read_bytes(disk.path(container_kind::td0));
+    if (c.patched) {
+        ASSERT_EQ(got.status, 0) << visible(got.error);
+        disk.expect_patched(written);
+    } else {
+        EXPECT_EQ(got.status, 255);
+        EXPECT_NE(got.error.find(" DOS error code: 31\r\n  from function: 3F Read"),
+                  std::string::npos)
+            << visible(got.error);
+    }
+    if (c.cylinder >= 0) {
+        uint8_t cylinder = static_cast<uint8_t>(c.cylinder);
+        EXPECT_EQ(int{check_of(written, cylinder, c.id)}, int{check_of(td0, cylinder, c.id)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(sectors, container_teledisk_check, testing::ValuesIn(check_cases),
+                         [](const testing::TestParamInfo<check_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A TeleDisk comment is LibDsk's to write: its text to the first NUL that is not one of two
+// (TeleDisk's lines apart by one NUL keep the first only, lines apart by two are kept), a byte
+// from 80h on written as FFh with the comment shortened at its end, and its date kept but for
+// a month past 11, which is taken modulo 12. A comment that ends with a NUL gets a second, and
+// what LibDsk finds beyond its buffer after it.
+struct comment_case {
+    const char* name;
+    teledisk_comment given;
+    teledisk_comment written;
+    bool text_begins = false; // the written text only begins with the expected
+};
+
+void PrintTo(const comment_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string a_date("\x7D\x0B\x18\x0C\x00\x00", 6); // 2025-12-24 12:00:00
+
+const comment_case comment_cases[] = {
+    {"one_line", {a_date, "Rainbow boot disk"}, {a_date, "Rainbow boot disk"}},
+    {"lines_apart_by_one_nul",
+     {a_date, std::string("line one\0line two", 17)},
+     {a_date, "line one"}},
+    {"lines_apart_by_two_nuls",
+     {a_date, std::string("line one\0\0line two", 18)},
+     {a_date, std::string("line one\0\0line two", 18)}},
+    {"bytes_from_80h",
+     {a_date, "ab\x82"
+              "cd"},
+     {a_date, "ab\xFF"
+              "c"}},
+    {"control_bytes",
+     {a_date, "ab\x01\x1A"
+              "cd"},
+     {a_date, "ab\x01\x1A"
+              "cd"}},
+    {"month_past_11",
+     {std::string("\x63\x0C\x1F\x17\x3B\x3B", 6), "x"},
+     {std::string("\x63\x00\x1F\x17\x3B\x3B", 6), "x"}},
+    {"ends_with_a_nul",
+     {a_date, std::string("line one\0", 9)},
+     {a_date, std::string("line one\0\0", 10)},
+     true},
+};
+
+class container_teledisk_comment : public testing::TestWithParam<comment_case> {};
+
+TEST_P(container_teledisk_comment, is_written_back_as_libdsk_writes_it) {
+    const comment_case& c = GetParam();
+    patch_disk disk;
+    std::string td0 = with_teledisk_comment(
+        container_of(disk.raw(), rx50_shape, container_kind::td0, "side 1"), c.given);
+    write_bytes(disk.path(container_kind::td0), td0);
+
+    outcome got = disk.patch(container_kind::td0);
+    ASSERT_EQ(got.status, 0) << visible(got.error);
+
+    std::string written = read_bytes(disk.path(container_kind::td0));
+    teledisk_comment kept = comment_of(written);
+    EXPECT_EQ(visible(kept.date), visible(c.written.date));
+    std::string text = c.text_begins ? kept.text.substr(0, c.written.text.size()) : kept.text;
+    EXPECT_EQ(visible(text), visible(c.written.text));
+    disk.expect_patched(written);
+}
+
+INSTANTIATE_TEST_SUITE_P(comments, container_teledisk_comment, testing::ValuesIn(comment_cases),
+                         [](const testing::TestParamInfo<comment_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

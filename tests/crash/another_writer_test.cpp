@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,22 +133,111 @@ std::unique_ptr<scratch_image> image_that_asks() {
     return image;
 }
 
-TEST(another_writer, a_copy_into_the_image_while_salvage_asks_is_kept) {
-    std::unique_ptr<scratch_image> image = image_that_asks();
-    program_on_image salvage("salvage", {"NOTES.TXT"}, image->path());
+// salvage asks on `image`; `copy` copies X.TXT (several clusters, which take the clusters the
+// recovery would take next) into it meanwhile; then the answer recovers the text around it
+// and leaves the image clean.
+void expect_copy_kept(scratch_image& image, const std::function<void(const std::string&)>& copy) {
+    program_on_image salvage("salvage", {"NOTES.TXT"}, image.path());
     ASSERT_NE(salvage.output_until("--> ").find("--> "), std::string::npos)
         << visible(salvage.output_until("--> "));
-    // A file of several clusters, which take the clusters the recovery would take next.
     std::string copied = text_without_nul(5000, 'x');
-    image->put("::/X.TXT", copied);
+    copy(copied);
     salvage.type("y\n");
     std::string error;
     EXPECT_EQ(salvage.wait(error), 0);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(image->fsck_report(), "");
-    EXPECT_TRUE(image->contents("::/X.TXT") == copied) << "X.TXT changed";
-    EXPECT_EQ(image->contents("::/NOTES.TXT"), letter_text);
-    EXPECT_NE(image->mtools("mdir", "-a ::/ZOR70000.002").status, 0) << "the temp file is kept";
+    EXPECT_EQ(image.fsck_report(), "");
+    for (uint32_t c = 1; c < image.fat_count(); ++c)
+        EXPECT_TRUE(image.fat_copy(c) == image.fat_copy(0)) << "FAT copy " << c << " differs";
+    EXPECT_TRUE(image.contents("::/X.TXT") == copied) << "X.TXT changed";
+    EXPECT_EQ(image.contents("::/NOTES.TXT"), letter_text);
+    EXPECT_NE(image.mtools("mdir", "-a ::/ZOR70000.002").status, 0) << "the temp file is kept";
+}
+
+TEST(another_writer, a_copy_into_the_image_while_salvage_asks_is_kept) {
+    std::unique_ptr<scratch_image> image = image_that_asks();
+    expect_copy_kept(*image, [&](const std::string& copied) { image->put("::/X.TXT", copied); });
+}
+
+// ext4 with 128-byte inodes, which keep a file's times to the second, on a loop device: the
+// file clock of ext3, of many network shares, and of ext4 made so. Needs root and a loop
+// device; without them `why_not` says what failed.
+class coarse_clock_folder {
+  public:
+    coarse_clock_folder() {
+        char pattern[] = "/tmp/coarse-clock-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        base_ = pattern;
+        std::string file = shell_quoted(base_ + "/fs");
+        std::string point = shell_quoted(path());
+        tool_result made =
+            run_tool("truncate -s 8M " + file + " && mkfs.ext4 -q -F -I 128 " + file +
+                     " 2>&1 && mkdir " + point + " && mount -o loop " + file + " " + point);
+        mounted_ = made.status == 0;
+        if (!mounted_)
+            why_not_ = made.output;
+    }
+    ~coarse_clock_folder() {
+        if (mounted_)
+            run_tool("umount " + shell_quoted(path()));
+        std::filesystem::remove_all(base_);
+    }
+    std::string path() const { return base_ + "/mounted"; }
+    bool mounted() const { return mounted_; }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    std::string base_;
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+struct file_times {
+    struct timespec modified, changed;
+    bool operator==(const file_times& o) const {
+        return modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+file_times times_of(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return {st.st_mtim, st.st_ctim};
+}
+
+// On a file system that keeps times to the second, salvage starting and mcopy writing within
+// one second leave the image's size and times as salvage found them: the change is still seen
+// in the sectors themselves, and mcopy's file is kept.
+TEST(another_writer, a_copy_that_the_file_clock_cannot_show_is_kept) {
+    coarse_clock_folder coarse;
+    if (!coarse.mounted())
+        GTEST_SKIP() << "no ext4 with 128-byte inodes on a loop device: " << coarse.why_not();
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string saved = tmpdir != nullptr ? tmpdir : "";
+    // Whole runs until one fits in a second: the case is the copy that the clock misses.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        setenv("TMPDIR", coarse.path().c_str(), 1);
+        std::unique_ptr<scratch_image> image = image_that_asks();
+        tmpdir != nullptr ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+        struct timespec now {};
+        do {
+            usleep(10000);
+            clock_gettime(CLOCK_REALTIME, &now);
+        } while (now.tv_nsec > 50000000);
+        ASSERT_EQ(utimensat(AT_FDCWD, image->path().c_str(), nullptr, 0), 0);
+        file_times before = times_of(image->path());
+        bool unseen = false;
+        expect_copy_kept(*image, [&](const std::string& copied) {
+            image->put("::/X.TXT", copied);
+            unseen = times_of(image->path()) == before;
+        });
+        if (unseen || HasFailure())
+            return;
+    }
+    GTEST_SKIP() << "no run of salvage and mcopy fitted in one second";
 }
 
 // A write lock of the whole file, as this test's process would take it: refused while the

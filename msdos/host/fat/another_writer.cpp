@@ -26,8 +26,13 @@ bool still_as_held(volume_state& v, const file_node& node) {
 } // namespace
 
 dos_error volume_state::notice_another_writer() {
-    if (!disk->changed_by_another() && !fat_unread)
+    bool by_the_clock = disk->changed_by_another();
+    if (!by_the_clock && !sectors->met_another_writer() && !fat_unread)
         return dos_ok;
+    return read_again();
+}
+
+dos_error volume_state::read_again() {
     sectors->forget_cached();
     fat_unread = table->load() != dos_ok;
     for (const auto& [key, weak] : open_files)

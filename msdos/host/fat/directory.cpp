@@ -53,6 +53,7 @@ dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_en
         return dos_general_failure;
     if (dos_error error = sectors.read(place.sector, 1, sector.data()); error != dos_ok)
         return error;
+    std::vector<uint8_t> before = sector;
     uint8_t* raw = sector.data() + place.offset;
     if (other == other_bytes::cleared)
         std::memset(raw, 0, entry_size);
@@ -62,7 +63,7 @@ dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_en
     put_little_endian_word(raw + 24, e.date);
     put_little_endian_word(raw + 26, e.first_cluster);
     put_little_endian_long(raw + 28, e.size);
-    return sectors.write(place.sector, 1, sector.data());
+    return sectors.write_over(place.sector, 1, before.data(), sector.data());
 }
 
 bool entry_name_of(const std::string& component, bool wildcards, uint8_t (&name)[11]) {
@@ -252,14 +253,16 @@ dos_error directory::slots_before(uint32_t index, const uint8_t (*name)[11],
 dos_error directory::mark_deleted(const std::vector<uint32_t>& indexes) {
     uint32_t per_sector = volume_.sector_size / entry_size;
     std::vector<uint8_t> sector(volume_.sector_size);
+    std::vector<uint8_t> before(volume_.sector_size);
     for (size_t i = 0; i < indexes.size();) {
         uint32_t at = sectors_of_directory_[indexes[i] / per_sector];
         if (dos_error e = sectors_.read(at, 1, sector.data()); e != dos_ok)
             return e;
+        before = sector;
         for (; i < indexes.size() && sectors_of_directory_[indexes[i] / per_sector] == at; ++i)
             sector[indexes[i] % per_sector * entry_size] = deleted_mark;
         buffered_ = UINT32_MAX;
-        if (dos_error e = sectors_.write(at, 1, sector.data()); e != dos_ok)
+        if (dos_error e = sectors_.write_over(at, 1, before.data(), sector.data()); e != dos_ok)
             return e;
     }
     return dos_ok;
@@ -287,6 +290,8 @@ dos_error directory::grow() {
     uint32_t cluster = 0;
     if (!table_.allocate(cluster))
         return dos_access_denied;
+    if (dos_error e = table_.still_on_disk(); e != dos_ok)
+        return e;
     std::vector<uint8_t> zeros(volume_.cluster_size, 0);
     dos_error e =
         sectors_.write(volume_.first_sector_of(cluster), volume_.sectors_per_cluster, zeros.data());

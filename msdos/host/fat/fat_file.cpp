@@ -128,17 +128,30 @@ dos_error cut_file(volume_state& volume, file_node& node, uint32_t length) {
     node.entry.size = length;
     if (keep >= node.clusters.size())
         return dos_ok;
+    std::vector<uint32_t> freed(node.clusters.begin() + static_cast<ptrdiff_t>(keep),
+                                node.clusters.end());
+    if (dos_error e = volume.table->still_on_disk(freed); e != dos_ok)
+        return e;
     if (keep == 0)
         node.entry.first_cluster = 0;
     if (dos_error e = write_entry(*volume.sectors, node.place, node.entry); e != dos_ok)
         return e;
-    for (size_t i = keep; i < node.clusters.size(); ++i)
-        volume.table->release(node.clusters[i]);
+    for (uint32_t cluster : freed)
+        volume.table->release(cluster);
     node.clusters.resize(keep);
     if (keep > 0)
         volume.table->set_entry(node.clusters.back(), volume.table->end_of_chain());
     return volume.table->flush();
 }
+
+// What a write may change of an open file, kept to be given back when the write meets
+// another program's and runs again on what the disk holds then.
+struct held_file {
+    std::vector<uint32_t> clusters;
+    dir_entry entry;
+    bool written;
+    uint32_t position;
+};
 
 } // namespace
 
@@ -192,6 +205,24 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
         return dos_access_denied;
     if (dos_error e = on_disk_as_held(); e != dos_ok)
         return e;
+    return volume_->on_fresh_state([&] {
+        if (node_->stale)
+            return dos_general_failure;
+        held_file before{node_->clusters, node_->entry, node_->written, position_};
+        dos_error e = write_here(bytes, count, done);
+        if (e != dos_ok && volume_->sectors->met_another_writer()) {
+            node_->clusters = std::move(before.clusters);
+            node_->entry = before.entry;
+            node_->written = before.written;
+            position_ = before.position;
+            done = 0;
+        }
+        return e;
+    });
+}
+
+dos_error file::write_here(const uint8_t* bytes, size_t count, size_t& done) {
+    done = 0;
     file_node& node = *node_;
     const volume_parameters& p = volume_->parameters;
     uint64_t old_size = node.entry.size;
@@ -205,12 +236,14 @@ dos_error file::write(const uint8_t* bytes, size_t count, size_t& done) {
         return dos_ok;
 
     uint64_t new_clusters_from = uint64_t{node.clusters.size()} * p.cluster_size;
+    size_t held = node.clusters.size();
     grow_chain(*volume_, node, clusters_for(end, p.cluster_size));
     uint64_t room = uint64_t{node.clusters.size()} * p.cluster_size;
     end = std::min(end, room);
-    dos_error e = dos_ok;
+    // Clusters just taken must still be free on the disk before their bytes go there.
+    dos_error e = node.clusters.size() > held ? volume_->table->still_on_disk() : dos_ok;
     file_bytes data(*volume_, node);
-    if (position_ > old_size)
+    if (e == dos_ok && position_ > old_size)
         e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size,
                        new_clusters_from);
     size_t put = end > position_ ? static_cast<size_t>(end - position_) : 0;
@@ -243,21 +276,25 @@ dos_error file::close() {
     if (closed_)
         return dos_invalid_handle;
     closed_ = true;
-    file_node& node = *node_;
     if (dos_error e = on_disk_as_held(); e != dos_ok)
         return e;
+    return volume_->on_fresh_state(
+        [&] { return node_->stale ? dos_general_failure : store_entry(); });
+}
+
+dos_error file::store_entry() {
+    file_node& node = *node_;
     if (!node.written && !node.stamp_set)
         return dos_ok;
+    dir_entry entry = node.entry;
     if (node.written) {
-        node.entry.attributes |= attribute::archive;
+        entry.attributes |= attribute::archive;
         if (!node.stamp_set) {
             dos_file_time now = volume_->clock();
-            node.entry.time = now.time;
-            node.entry.date = now.date;
+            entry.time = now.time;
+            entry.date = now.date;
         }
     }
-    node.written = false;
-    node.stamp_set = false;
     // As MS-DOS writes a file's buffers out when it is closed, and the host makes them last: the
     // clusters (written as the file was) and the FAT on the disk before the entry that names
     // them, and the entry before the close returns, so that what the program does next (a
@@ -267,8 +304,11 @@ dos_error file::close() {
         return e;
     if (dos_error e = sectors.keep_order(); e != dos_ok)
         return e;
-    if (dos_error e = write_entry(sectors, node.place, node.entry); e != dos_ok)
+    if (dos_error e = write_entry(sectors, node.place, entry); e != dos_ok)
         return e;
+    node.entry = entry;
+    node.written = false;
+    node.stamp_set = false;
     return sectors.sync();
 }
 

@@ -43,6 +43,8 @@ class file {
     // Before each call that reaches the disk: general failure when another program changed the
     // file's entry or chain meanwhile (or the FAT cannot be read again).
     dos_error on_disk_as_held();
+    dos_error write_here(const uint8_t* bytes, size_t count, size_t& done);
+    dos_error store_entry();
     std::shared_ptr<volume_state> volume_;
     std::shared_ptr<file_node> node_;
     bool readable_;

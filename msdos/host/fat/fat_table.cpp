@@ -8,42 +8,41 @@ namespace fat {
 
 dos_error fat_table::load() {
     uint32_t size = volume_.sector_size;
-    bytes_.assign(size_t{volume_.fat_sectors} * size, 0);
+    size_t copy_bytes = size_t{volume_.fat_sectors} * size;
+    bytes_.assign(copy_bytes, 0);
+    on_disk_.assign(copy_bytes * volume_.fat_count, 0);
     changed_.assign(volume_.fat_sectors, false);
     lowest_free_ = 2;
-    if (dos_error e = sectors_.read(volume_.fat_start, volume_.fat_sectors, bytes_.data());
+    if (dos_error e = sectors_.read(volume_.fat_start, volume_.fat_sectors, on_disk_.data());
         e != dos_ok)
         return e;
+    std::copy_n(on_disk_.begin(), copy_bytes, bytes_.begin());
     // A sector in which another copy differs (an interrupted run left it so) is written again
     // with the next change, from the first copy, as fsck.fat settles it.
-    std::vector<uint8_t> copy(bytes_.size());
     for (uint32_t c = 1; c < volume_.fat_count; ++c) {
+        auto copy = on_disk_.begin() + static_cast<ptrdiff_t>(copy_bytes * c);
         bool read = sectors_.read(volume_.fat_start + c * volume_.fat_sectors, volume_.fat_sectors,
-                                  copy.data()) == dos_ok;
+                                  &*copy) == dos_ok;
         for (uint32_t s = 0; s < volume_.fat_sectors; ++s)
-            changed_[s] =
-                changed_[s] || !read ||
-                !std::equal(copy.begin() + size_t{s} * size, copy.begin() + size_t{s + 1} * size,
-                            bytes_.begin() + size_t{s} * size);
+            changed_[s] = changed_[s] || !read ||
+                          !std::equal(copy + size_t{s} * size, copy + size_t{s + 1} * size,
+                                      bytes_.begin() + size_t{s} * size);
     }
     return dos_ok;
 }
 
 uint32_t fat_table::entry(uint32_t cluster) const {
+    uint32_t pair = little_endian_word(bytes_.data() + offset_of(cluster));
     if (volume_.fat_bits == 16)
-        return little_endian_word(bytes_.data() + size_t{cluster} * 2);
-    uint32_t pair = little_endian_word(bytes_.data() + size_t{cluster} * 3 / 2);
+        return pair;
     return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
 }
 
 void fat_table::set_entry(uint32_t cluster, uint32_t value) {
+    size_t at = offset_of(cluster);
     if (volume_.fat_bits == 16) {
-        size_t at = size_t{cluster} * 2;
         put_little_endian_word(bytes_.data() + at, static_cast<uint16_t>(value));
-        mark_changed(static_cast<uint32_t>(at));
-        mark_changed(static_cast<uint32_t>(at + 1));
     } else {
-        size_t at = size_t{cluster} * 3 / 2;
         value &= 0xFFF;
         if (cluster % 2 == 0) {
             bytes_[at] = static_cast<uint8_t>(value);
@@ -52,9 +51,9 @@ void fat_table::set_entry(uint32_t cluster, uint32_t value) {
             bytes_[at] = static_cast<uint8_t>((bytes_[at] & 0x0F) | (value & 0x0F) << 4);
             bytes_[at + 1] = static_cast<uint8_t>(value >> 4);
         }
-        mark_changed(static_cast<uint32_t>(at));
-        mark_changed(static_cast<uint32_t>(at + 1));
     }
+    mark_changed(static_cast<uint32_t>(at));
+    mark_changed(static_cast<uint32_t>(at + 1));
     if (value == 0 && cluster < lowest_free_)
         lowest_free_ = cluster;
 }
@@ -95,23 +94,49 @@ void fat_table::release(uint32_t cluster) {
         set_entry(cluster, 0);
 }
 
+bool fat_table::run_to_write(const std::vector<bool>& changed, uint32_t& from, uint32_t& to) const {
+    auto first = std::find(changed.begin(), changed.end(), true);
+    if (first == changed.end())
+        return false;
+    auto after = std::find(changed.rbegin(), changed.rend(), true).base();
+    from = static_cast<uint32_t>(first - changed.begin());
+    to = volume_.fat_sectors * (volume_.fat_count - 1) +
+         static_cast<uint32_t>(after - changed.begin());
+    return true;
+}
+
 dos_error fat_table::flush() {
-    auto first = std::find(changed_.begin(), changed_.end(), true);
-    if (first == changed_.end())
+    uint32_t from = 0, to = 0;
+    if (!run_to_write(changed_, from, to))
         return dos_ok;
-    auto after = std::find(changed_.rbegin(), changed_.rend(), true).base();
-    uint32_t from = static_cast<uint32_t>(first - changed_.begin());
-    uint32_t to = volume_.fat_sectors * (volume_.fat_count - 1) +
-                  static_cast<uint32_t>(after - changed_.begin());
     uint32_t size = volume_.sector_size;
     std::vector<uint8_t> run(size_t{to - from} * size);
     for (uint32_t s = from; s < to; ++s)
         std::copy_n(bytes_.begin() + size_t{s % volume_.fat_sectors} * size, size,
                     run.begin() + size_t{s - from} * size);
-    if (dos_error e = sectors_.write(volume_.fat_start + from, to - from, run.data()); e != dos_ok)
+    uint8_t* before = on_disk_.data() + size_t{from} * size;
+    if (dos_error e = sectors_.write_over(volume_.fat_start + from, to - from, before, run.data());
+        e != dos_ok)
         return e;
+    std::copy(run.begin(), run.end(), before);
     std::fill(changed_.begin(), changed_.end(), false);
     return dos_ok;
+}
+
+dos_error fat_table::still_on_disk(const std::vector<uint32_t>& to_release) {
+    std::vector<bool> changed = changed_;
+    for (uint32_t cluster : to_release) {
+        if (!is_data_cluster(cluster))
+            continue;
+        size_t at = offset_of(cluster);
+        changed[at / volume_.sector_size] = true;
+        changed[(at + 1) / volume_.sector_size] = true;
+    }
+    uint32_t from = 0, to = 0;
+    if (!run_to_write(changed, from, to))
+        return dos_ok;
+    return sectors_.still_holds(volume_.fat_start + from, to - from,
+                                on_disk_.data() + size_t{from} * volume_.sector_size);
 }
 
 } // namespace fat

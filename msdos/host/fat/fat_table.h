@@ -40,16 +40,30 @@ class fat_table {
     // Writes every changed sector to every FAT copy, in one write: from the first changed
     // sector of the first copy to the last of the last copy, the sectors between with them.
     // So neither a 12-bit entry that two sectors share nor the copies are ever left half
-    // written by an interrupted run.
+    // written by an interrupted run. Nothing is written where the disk no longer holds those
+    // sectors as they were last read or written here: another program wrote them.
     dos_error flush();
+    // Whether the disk still holds the sectors that the next flush writes as this table last
+    // read or wrote them, with those that hold the entries of `to_release` among them: asked
+    // before clusters just allocated are written, which another program may have taken
+    // meanwhile, and before an entry stops naming clusters that are then freed.
+    dos_error still_on_disk(const std::vector<uint32_t>& to_release = {});
 
   private:
+    // The first of the two bytes that hold the entry of `cluster`.
+    size_t offset_of(uint32_t cluster) const {
+        return volume_.fat_bits == 16 ? size_t{cluster} * 2 : size_t{cluster} * 3 / 2;
+    }
     void mark_changed(uint32_t byte);
+    // The sectors of the FAT area, from the first copy's, that a flush of the sectors marked in
+    // `changed` writes: [from, to); false for none.
+    bool run_to_write(const std::vector<bool>& changed, uint32_t& from, uint32_t& to) const;
     sector_io& sectors_;
     const volume_parameters& volume_;
     std::vector<uint8_t> bytes_;
-    std::vector<bool> changed_; // per sector of one copy
-    uint32_t lowest_free_ = 2;  // no free cluster lies below it
+    std::vector<uint8_t> on_disk_; // every copy, as last read or written
+    std::vector<bool> changed_;    // per sector of one copy
+    uint32_t lowest_free_ = 2;     // no free cluster lies below it
 };
 
 } // namespace fat

@@ -1,6 +1,7 @@
 #include "fat/sectors.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fat {
 
@@ -37,6 +38,29 @@ dos_error sector_io::write(uint32_t first, uint32_t count, const uint8_t* bytes)
     window_.update(int64_t{first} * size, reinterpret_cast<const char*>(bytes),
                    size_t{count} * size);
     return dos_ok;
+}
+
+dos_error sector_io::still_holds(uint32_t first, uint32_t count, const uint8_t* expected) {
+    if (!inside(first, count))
+        return dos_general_failure;
+    size_t bytes = size_t{count} * sector_size();
+    on_disk_.resize(bytes);
+    if (!geometry_.read(first, count, on_disk_.data()))
+        return dos_general_failure;
+    if (std::memcmp(on_disk_.data(), expected, bytes) == 0)
+        return dos_ok;
+    met_another_writer_ = true;
+    window_.drop();
+    return dos_general_failure;
+}
+
+dos_error sector_io::write_over(uint32_t first, uint32_t count, const uint8_t* expected,
+                                const uint8_t* bytes) {
+    if (read_only())
+        return dos_access_denied;
+    if (dos_error e = still_holds(first, count, expected); e != dos_ok)
+        return e;
+    return write(first, count, bytes);
 }
 
 dos_error sector_io::sync() {

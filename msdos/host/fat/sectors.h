@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dos_error.h"
 #include "fat/sector_device.h"
@@ -24,13 +25,25 @@ class sector_io {
     // disk gives access denied.
     dos_error read(uint32_t first, uint32_t count, uint8_t* bytes);
     dos_error write(uint32_t first, uint32_t count, const uint8_t* bytes);
+    // Whether the disk still holds `expected` in those sectors, as this volume last read or
+    // wrote them, asked of the disk itself. A difference is another program's write, however
+    // its clock showed it: general failure, and met_another_writer() until forget_cached().
+    dos_error still_holds(uint32_t first, uint32_t count, const uint8_t* expected);
+    // Writes `bytes` over sectors that still hold `expected`, and only then: another program's
+    // FAT or entries are never written over.
+    dos_error write_over(uint32_t first, uint32_t count, const uint8_t* expected,
+                         const uint8_t* bytes);
+    bool met_another_writer() const { return met_another_writer_; }
     // Every write so far made to last (general failure when the host fails).
     dos_error sync();
     // Every write so far on the disk before any that follows (general failure when the host
     // fails).
     dos_error keep_order();
     // Another program changed the disk: the window may hold what it no longer holds.
-    void forget_cached() { window_.drop(); }
+    void forget_cached() {
+        window_.drop();
+        met_another_writer_ = false;
+    }
 
   private:
     bool inside(uint32_t first, uint32_t count) const {
@@ -43,6 +56,8 @@ class sector_io {
     // Reads that run on in sequence are served from the sectors ahead, read at once; every
     // write goes through to the disk and into the window, so that it holds what the disk does.
     read_cache window_;
+    std::vector<uint8_t> on_disk_; // what still_holds reads
+    bool met_another_writer_ = false;
 };
 
 } // namespace fat

@@ -14,17 +14,6 @@ namespace {
 constexpr uint8_t special_attributes = attribute::hidden | attribute::system | attribute::directory;
 constexpr uint8_t long_name_attributes = 0x0F;
 
-// The entry that `path` names, in `parent`, for a call that changes it: access denied on a
-// write-protected disk.
-dos_error entry_to_change(volume_state& v, const dos_path& path, directory& parent,
-                          dir_entry& entry, entry_place& place) {
-    if (dos_error e = v.notice_another_writer(); e != dos_ok)
-        return e;
-    if (v.sectors->read_only())
-        return dos_access_denied;
-    return find_entry(v, path, parent, entry, place);
-}
-
 // The chain of a file's entry, which must hold its size: an entry that points outside the
 // volume, or a chain too short for the size, is damage.
 dos_error chain_of_file(volume_state& v, const dir_entry& entry, std::vector<uint32_t>& clusters) {
@@ -111,8 +100,8 @@ dos_error find_or_name_entry(volume_state& v, const dos_path& path, directory& p
 }
 
 // The chain of an existing file that `create` empties, to be freed once the entry no longer
-// names it. An open file keeps its node, which from now on holds no cluster, so that its
-// handles see the file emptied.
+// names it. An open file keeps its node, which holds no cluster once the entry is written, so
+// that its handles see the file emptied.
 dos_error take_over_chain(volume_state& v, const dir_entry& entry, const entry_place& place,
                           std::shared_ptr<file_node>& node, std::vector<uint32_t>& old_chain) {
     if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
@@ -120,8 +109,7 @@ dos_error take_over_chain(volume_state& v, const dir_entry& entry, const entry_p
     node = v.open_node(place);
     if (node == nullptr)
         return chain_from(v, entry.first_cluster, old_chain);
-    old_chain = std::move(node->clusters);
-    node->clusters.clear();
+    old_chain = node->clusters;
     return dos_ok;
 }
 
@@ -144,17 +132,109 @@ std::shared_ptr<file_node> created_node(volume_state& v, const dir_entry& entry,
         v.open_files[place.key()] = node;
     }
     node->entry = entry;
+    node->clusters.clear();
     return node;
+}
+
+dos_error create_file(const std::shared_ptr<volume_state>& state, const dos_path& path,
+                      uint8_t attributes, std::unique_ptr<file>& opened) {
+    volume_state& v = *state;
+    directory parent(*v.sectors, *v.table, v.parameters);
+    dir_entry entry;
+    entry_place place;
+    dos_error found = find_or_name_entry(v, path, parent, entry, place);
+    if (found != dos_ok && found != dos_file_not_found)
+        return found;
+    bool exists = found == dos_ok;
+    forget_closed_files(v);
+    std::shared_ptr<file_node> node;
+    std::vector<uint32_t> old_chain;
+    if (exists) {
+        if (dos_error e = take_over_chain(v, entry, place, node, old_chain); e != dos_ok)
+            return e;
+    }
+    make_empty(entry, attributes, v.clock());
+    if (v.held_open_elsewhere(old_chain.data(), old_chain.size(), node.get()))
+        return dos_general_failure;
+    if (dos_error e = v.table->still_on_disk(old_chain); e != dos_ok)
+        return e;
+    // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
+    // that names free ones.
+    dos_error e = exists ? write_entry(*v.sectors, place, entry) : parent.add(entry, place);
+    if (e != dos_ok)
+        return e;
+    if (dos_error f = free_chain(v, old_chain); f != dos_ok)
+        return f;
+    opened = std::make_unique<file>(state, created_node(v, entry, place, node), true, true);
+    return dos_ok;
+}
+
+dos_error remove_file(volume_state& v, const dos_path& path) {
+    directory parent(*v.sectors, *v.table, v.parameters);
+    dir_entry entry;
+    entry_place place;
+    if (dos_error e = find_entry(v, path, parent, entry, place); e != dos_ok)
+        return e;
+    if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
+        return dos_access_denied;
+    // Removing an open file would leave its handles writing clusters that are free.
+    forget_closed_files(v);
+    if (v.open_node(place) != nullptr)
+        return dos_access_denied;
+    std::vector<uint32_t> chain;
+    if (dos_error e = chain_from(v, entry.first_cluster, chain); e != dos_ok)
+        return e;
+    if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
+        return dos_general_failure;
+    if (dos_error e = v.table->still_on_disk(chain); e != dos_ok)
+        return e;
+    if (dos_error e = parent.remove(place); e != dos_ok)
+        return e;
+    return free_chain(v, chain);
+}
+
+// The directory and volume bits are the entry's kind, not attributes: asking to change them
+// is refused.
+dos_error set_attributes_of(volume_state& v, const dos_path& path, uint8_t attributes) {
+    directory parent(*v.sectors, *v.table, v.parameters);
+    dir_entry entry;
+    entry_place place;
+    if (dos_error e = find_entry(v, path, parent, entry, place); e != dos_ok)
+        return e;
+    constexpr uint8_t kind = attribute::directory | attribute::volume;
+    if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))
+        return dos_access_denied;
+    entry.attributes =
+        static_cast<uint8_t>((attributes & attribute::settable) | (entry.attributes & kind));
+    if (dos_error e = write_entry(*v.sectors, place, entry); e != dos_ok)
+        return e;
+    if (auto node = v.open_node(place); node != nullptr)
+        node->entry.attributes = entry.attributes;
+    return dos_ok;
+}
+
+// Before a call that changes the disk: what another program wrote is read, and a
+// write-protected disk refuses the change.
+dos_error ready_to_change(volume_state& v) {
+    if (dos_error e = v.notice_another_writer(); e != dos_ok)
+        return e;
+    return v.sectors->read_only() ? dos_access_denied : dos_ok;
 }
 
 } // namespace
 
 std::unique_ptr<volume> volume::mount(const std::string& path, disk_access access,
                                       std::function<dos_file_time()> clock, std::string& reason) {
-    auto v = std::make_shared<volume_state>();
-    v->disk = open_disk(path, access, reason);
-    if (v->disk == nullptr)
+    std::unique_ptr<sector_device> disk = open_disk(path, access, reason);
+    if (disk == nullptr)
         return nullptr;
+    return mount(std::move(disk), std::move(clock), reason);
+}
+
+std::unique_ptr<volume> volume::mount(std::unique_ptr<sector_device> disk,
+                                      std::function<dos_file_time()> clock, std::string& reason) {
+    auto v = std::make_shared<volume_state>();
+    v->disk = std::move(disk);
     layout_match match = find_volume(*v->disk);
     if (match.outcome != layout_outcome::found) {
         reason = match.reason;
@@ -231,56 +311,13 @@ dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_p
         return e;
     if (read_only() || (attributes & (attribute::directory | attribute::volume)) != 0)
         return dos_access_denied;
-    volume_state& v = *state_;
-    directory parent(*v.sectors, *v.table, v.parameters);
-    dir_entry entry;
-    entry_place place;
-    dos_error found = find_or_name_entry(v, path, parent, entry, place);
-    if (found != dos_ok && found != dos_file_not_found)
-        return found;
-    bool exists = found == dos_ok;
-    forget_closed_files(v);
-    std::shared_ptr<file_node> node;
-    std::vector<uint32_t> old_chain;
-    if (exists) {
-        if (dos_error e = take_over_chain(v, entry, place, node, old_chain); e != dos_ok)
-            return e;
-    }
-    make_empty(entry, attributes, v.clock());
-    if (v.held_open_elsewhere(old_chain.data(), old_chain.size(), node.get()))
-        return dos_general_failure;
-    // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
-    // that names free ones.
-    dos_error e = exists ? write_entry(*v.sectors, place, entry) : parent.add(entry, place);
-    if (e != dos_ok)
-        return e;
-    if (dos_error f = free_chain(v, old_chain); f != dos_ok)
-        return f;
-    opened = std::make_unique<file>(state_, created_node(v, entry, place, node), true, true);
-    return dos_ok;
+    return state_->on_fresh_state([&] { return create_file(state_, path, attributes, opened); });
 }
 
 dos_error volume::remove(const dos_path& path) {
-    volume_state& v = *state_;
-    directory parent(*v.sectors, *v.table, v.parameters);
-    dir_entry entry;
-    entry_place place;
-    if (dos_error e = entry_to_change(v, path, parent, entry, place); e != dos_ok)
+    if (dos_error e = ready_to_change(*state_); e != dos_ok)
         return e;
-    if ((entry.attributes & (attribute::directory | attribute::volume | attribute::read_only)) != 0)
-        return dos_access_denied;
-    // Removing an open file would leave its handles writing clusters that are free.
-    forget_closed_files(v);
-    if (v.open_node(place) != nullptr)
-        return dos_access_denied;
-    std::vector<uint32_t> chain;
-    if (dos_error e = chain_from(v, entry.first_cluster, chain); e != dos_ok)
-        return e;
-    if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
-        return dos_general_failure;
-    if (dos_error e = parent.remove(place); e != dos_ok)
-        return e;
-    return free_chain(v, chain);
+    return state_->on_fresh_state([&] { return remove_file(*state_, path); });
 }
 
 dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
@@ -294,23 +331,10 @@ dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
     return dos_ok;
 }
 
-// The directory and volume bits are the entry's kind, not attributes: asking to change them
-// is refused.
 dos_error volume::set_attributes(const dos_path& path, uint8_t attributes) {
-    volume_state& v = *state_;
-    directory parent(*v.sectors, *v.table, v.parameters);
-    dir_entry entry;
-    entry_place place;
-    if (dos_error e = entry_to_change(v, path, parent, entry, place); e != dos_ok)
+    if (dos_error e = ready_to_change(*state_); e != dos_ok)
         return e;
-    constexpr uint8_t kind = attribute::directory | attribute::volume;
-    if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))
-        return dos_access_denied;
-    entry.attributes =
-        static_cast<uint8_t>((attributes & attribute::settable) | (entry.attributes & kind));
-    if (auto node = v.open_node(place); node != nullptr)
-        node->entry.attributes = entry.attributes;
-    return write_entry(*v.sectors, place, entry);
+    return state_->on_fresh_state([&] { return set_attributes_of(*state_, path, attributes); });
 }
 
 dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search& state,

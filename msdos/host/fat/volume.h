@@ -40,6 +40,9 @@ class volume {
     // written files are stamped with.
     static std::unique_ptr<volume> mount(const std::string& path, disk_access access,
                                          std::function<dos_file_time()> clock, std::string& reason);
+    // The volume on a disk already open.
+    static std::unique_ptr<volume> mount(std::unique_ptr<sector_device> disk,
+                                         std::function<dos_file_time()> clock, std::string& reason);
     ~volume();
 
     bool read_only() const;

@@ -47,6 +47,19 @@ struct volume_state {
     // window of sectors read ahead), and each open file whose entry or chain is no longer what
     // it holds is stale. General failure when the FAT cannot be read again.
     dos_error notice_another_writer();
+    // Runs `change`, a call that writes the disk. Where a FAT or directory sector about to be
+    // written is no longer on the disk as last read or written here, another program wrote it
+    // (whatever its clock showed) and nothing of it is written over: everything read is given
+    // up as above, and `change` runs once more on what the disk holds now, where an open file
+    // whose entry or chain changed fails as stale.
+    template <typename Change> dos_error on_fresh_state(Change change) {
+        dos_error e = change();
+        if (e == dos_ok || !sectors->met_another_writer())
+            return e;
+        if (dos_error again = read_again(); again != dos_ok)
+            return again;
+        return change();
+    }
 
     std::shared_ptr<file_node> open_node(const entry_place& place) {
         auto found = open_files.find(place.key());
@@ -68,6 +81,9 @@ struct volume_state {
         }
         return false;
     }
+
+  private:
+    dos_error read_again();
 };
 
 } // namespace fat

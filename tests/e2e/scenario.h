@@ -81,6 +81,9 @@ struct scenario {
     std::vector<drive_file> expected_files_on_image;
     drive_kind drives_as = drive_kind::folder;
     unsigned image_kilobytes = 360; // the size of each image, a PC diskette's or larger
+    // The words of a command that runs the program as another user (setpriv and its options,
+    // which finds the program by name on PATH), or none: the tests' own user runs it.
+    std::vector<std::string> run_as{};
 };
 
 // What a run gave.

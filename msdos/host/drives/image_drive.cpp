@@ -93,6 +93,8 @@ class image_drive final : public drive {
 
     bool write_back(std::string& reason) override { return volume_->write_back(reason); }
 
+    std::string why_write_protected() const override { return volume_->why_write_protected(); }
+
   private:
     std::unique_ptr<fat::volume> volume_;
 };

@@ -7,8 +7,9 @@
 // LibDsk rewrites a container whole, so the disk is read once when it is opened and works on a
 // copy in memory; the user's file changes only when the run ends (write_back), and only when a
 // sector was written: LibDsk writes the new container, which is written beside the old one with
-// its mode and synced while LibDsk reads it back and compares it, and renamed over the old one
-// once every sector compared alike. A run that is killed leaves the file as it was.
+// its mode, owner, group, extended attributes and ACL and synced while LibDsk reads it back and
+// compares it, and renamed over the old one once every sector compared alike. A run that is killed
+// leaves the file as it was.
 #pragma once
 
 #include <memory>
@@ -27,17 +28,19 @@ class container_disk final : public sector_device {
   public:
     enum class outcome { opened, not_a_container, refused };
 
-    // The container in `file`, the open and locked file at `path`, which it takes over when
-    // it is one; `reason` says why when LibDsk recognises the file but it cannot serve as a
-    // disk. Write-protected when the file is, when LibDsk cannot write its kind, or when its
-    // folder takes no new file.
-    static outcome open(std::unique_ptr<image_file>& file, const std::string& path,
-                        std::unique_ptr<container_disk>& opened, std::string& reason);
+    // The container in `file`, an open and locked file, which it takes over when it is one;
+    // `reason` says why when LibDsk recognises the file but it cannot serve as a disk.
+    // Write-protected when the file is, when LibDsk cannot write its kind, or when a write-back
+    // could not replace it keeping all it is (replacement_check.h), which
+    // why_write_protected() then tells.
+    static outcome open(std::unique_ptr<image_file>& file, std::unique_ptr<container_disk>& opened,
+                        std::string& reason);
     ~container_disk() override;
 
     uint32_t sector_size() const override { return image_.sector_size; }
     uint32_t sector_count() const override { return image_.sector_count(); }
     bool writable() const override { return writable_; }
+    std::string why_write_protected() const override { return why_write_protected_; }
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
     // Nothing goes to the user's file before the run ends, when it is written whole and synced
@@ -70,6 +73,7 @@ class container_disk final : public sector_device {
     // Each sector's bytes as the container held them, kept when it is first written.
     std::vector<std::vector<uint8_t>> held_bytes_;
     bool writable_ = false;
+    std::string why_write_protected_;
     bool written_ = false;
 };
 

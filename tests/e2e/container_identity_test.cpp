@@ -49,8 +49,8 @@ std::string quoted(const std::string& path) {
 // A Rainbow diskette with an unpatched IO.SYS in an ImageDisk container at `path`.
 void make_container(const std::string& path) {
     std::string raw = path + ".raw";
-    make_rainbow_image(raw, {{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}),
-                              0x07}},
+    make_rainbow_image(raw,
+                       {{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}), 0x07}},
                        rx50_order::physical);
     write_bytes(path, container_of(read_bytes(raw), rx50_shape, container_kind::imd));
     std::remove(raw.c_str());
@@ -99,11 +99,8 @@ scenario bootmender_on(const std::string& path) {
 }
 
 std::vector<std::string> as_user(int uid, int gid, const std::string& groups) {
-    return {"/usr/bin/setpriv",
-            "--reuid=" + std::to_string(uid),
-            "--regid=" + std::to_string(gid),
-            groups.empty() ? "--clear-groups" : "--groups=" + groups,
-            "--"};
+    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+            groups.empty() ? "--clear-groups" : "--groups=" + groups, "--"};
 }
 
 // The folder of the container and the container in it, as one case lays them out, in a scratch
@@ -134,7 +131,7 @@ const kept_case kept_cases[] = {
          tool_output("setfattr -n user.binary -v 0x00ff0a0d00 " + c);
          tool_output("setfattr -n trusted.origin -v archive " + c);
          tool_output("chown " + std::to_string(owner_uid) + ":" + std::to_string(shared_gid) + " " +
-                  c);
+                     c);
          tool_output("chmod 2664 " + c);
      }},
     // A group that may only read, a named user and group that may write: the mode's group bits
@@ -142,14 +139,14 @@ const kept_case kept_cases[] = {
     {"access_acl",
      [](const layout& l) {
          tool_output("chmod 0640 " + quoted(l.container));
-         tool_output("setfacl -m u:" + std::to_string(member_uid) + ":rw-,g:" +
-                  std::to_string(shared_gid) + ":rw-,m::rw- " + quoted(l.container));
+         tool_output("setfacl -m u:" + std::to_string(member_uid) +
+                     ":rw-,g:" + std::to_string(shared_gid) + ":rw-,m::rw- " + quoted(l.container));
      }},
     // A folder whose default ACL a new file inherits, where the old file has none of its own.
     {"folder_default_acl_not_taken",
      [](const layout& l) {
          tool_output("setfacl -d -m u:" + std::to_string(member_uid) + ":rwx " +
-                  quoted(l.folder.string()));
+                     quoted(l.folder.string()));
          tool_output("chmod 0600 " + quoted(l.container));
      }},
 };
@@ -200,9 +197,9 @@ TEST(container_through_a_link, is_replaced_where_it_lies_and_the_link_kept) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "disks/disk.imd");
     EXPECT_TRUE(io_sys_in(target) == patched_io_sys);
-    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() / "disks"),
-                            fs::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(scratch.path() / "disks"), fs::directory_iterator()),
+        1);
 }
 
 // A container that a write-back could not replace whole: served write-protected, so that
@@ -294,8 +291,7 @@ TEST_P(container_write_protected, from_the_start_with_its_line) {
     expect_served_write_protected(l, GetParam().run_as, GetParam().line, scratch.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(containers, container_write_protected,
-                         testing::ValuesIn(protected_cases),
+INSTANTIATE_TEST_SUITE_P(containers, container_write_protected, testing::ValuesIn(protected_cases),
                          [](const testing::TestParamInfo<protected_case>& info) {
                              return std::string(info.param.name);
                          });

@@ -62,7 +62,8 @@ bool replaceable(int folder, const std::string& name, int fd, const struct stat&
         return false;
     }
     if (sticky_bars(folder, status)) {
-        why = "the container's folder is sticky, and neither the container nor the folder is this user's";
+        why = "the container's folder is sticky, and neither the container nor the folder is this "
+              "user's";
         return false;
     }
     return identity_given(folder, fd, status, why);

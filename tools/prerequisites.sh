@@ -28,8 +28,10 @@ need_packages() {
 build_packages=(cmake:cmake g++:g++ ninja:ninja-build
                 /usr/include/gtest/gtest.h:libgtest-dev /usr/include/libdsk.h:libdsk4-dev)
 # The tools that make and judge the disk images of the FAT tests; dsktrans turns raw images into
-# containers and back.
-image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools dsktrans:libdsk-utils)
+# containers and back; getfattr and getfacl read back what a written container keeps of its
+# file, and setpriv runs the programs as another user.
+image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools dsktrans:libdsk-utils
+                     getfattr:attr getfacl:acl setpriv:util-linux)
 # The tools that build and check the Debian package (tools/package).
 package_packages=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
 # strace, which kills the programs at each of their writes to an image in the crash sweep.

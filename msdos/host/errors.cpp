@@ -46,8 +46,12 @@ bool is_disk_full(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-void refuse_to_start(const std::string& problem) {
+void report_problem(const std::string& problem) {
     std::fprintf(stderr, "msdos: %s\n", problem.c_str());
     std::fflush(stderr);
+}
+
+void refuse_to_start(const std::string& problem) {
+    report_problem(problem);
     std::_Exit(2);
 }

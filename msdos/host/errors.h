@@ -15,6 +15,9 @@ dos_error last_host_error();
 // of fewer bytes than asked.
 bool is_disk_full(int error);
 
+// Names a problem that the run goes on with on one line of standard error.
+void report_problem(const std::string& problem);
+
 // Stops the process before the program starts, naming the problem on one line of standard
 // error, with exit status 2.
 [[noreturn]] void refuse_to_start(const std::string& problem);

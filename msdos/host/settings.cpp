@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/drives/drive.h"
+#include "host/errors.h"
 #include "host/host_dos.h"
 #include "host/names.h"
 #include "host/posix_files.h"
@@ -225,6 +226,9 @@ bool map_drive(host_settings& s, int letter, const std::string& path, std::strin
         }
         // Mounted now, so that a bad or locked image stops the run before it starts.
         s.drives[letter] = mount_image_drive(path, write_protected, reason);
+        if (s.drives[letter] != nullptr && !s.drives[letter]->why_write_protected().empty())
+            report_problem(setting + ": " + s.drives[letter]->why_write_protected() +
+                           ", so it is served write-protected");
     } else if (S_ISDIR(st.st_mode)) {
         s.drives[letter] = mount_folder_drive(real_path(path), reason);
         if (write_protected && s.drives[letter] != nullptr)

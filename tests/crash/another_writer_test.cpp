@@ -16,6 +16,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "container_image.h"
@@ -24,6 +25,7 @@
 #include "fat_image.h"
 #include "host_runner.h"
 #include "image_drives.h"
+#include "io_sys_image.h"
 #include "salvage_question.h"
 #include "temp_file_builder.h"
 
@@ -348,6 +350,53 @@ TEST(libdsk_process, holds_none_of_the_program_s_files) {
     std::string error;
     EXPECT_EQ(salvage.wait(error), 0);
     EXPECT_EQ(error, "");
+}
+
+// Another program writes the container while the new one is made and confirmed: strace holds
+// the program for three seconds once the new file is named, right before the rename, and the
+// other program rewrites the container then. Its write is kept and the write-back refused, the
+// new file gone.
+TEST(another_writer, a_write_of_the_container_while_it_is_written_back_is_kept) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    scratch_image made(image_kind_of_size(360));
+    made.put("::/IO.SYS", io_sys_image(0x2400, {unpatched_at(offset_205)}));
+    std::string container = made.folder() + "/pc.imd";
+    write_bytes(container,
+                container_of(read_bytes(made.path()), diskette_360k_shape, container_kind::imd));
+    std::string theirs = read_bytes(container);
+
+    scenario s = on_image_as_drive_a("bootmender_on_a_container", "bootmender", container);
+    s.version = "2.05";
+    s.run_as = {"/usr/bin/strace",
+                "-o",
+                "/dev/null",
+                "-e",
+                "trace=linkat",
+                "-e",
+                "inject=linkat:delay_exit=3000000"};
+    scratch_folder scratch;
+    outcome got;
+    std::thread run([&] { got = run_on_host(s, scratch.path()); });
+    bool seen = false;
+    for (int wait = 0; wait < 4000 && !seen; ++wait) {
+        for (const auto& e : std::filesystem::directory_iterator(made.folder()))
+            seen = seen || e.path().extension() == ".new";
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (seen)
+        write_bytes(container, theirs);
+    run.join();
+    ASSERT_TRUE(seen) << "the new file was never named";
+
+    EXPECT_EQ(got.error, "msdos: MSDOS_DRIVE_A=" + container +
+                             ": the container was changed by another program during the run; "
+                             "the file is as it was\n");
+    EXPECT_EQ(got.status, 2);
+    EXPECT_TRUE(read_bytes(container) == theirs);
+    for (const auto& e : std::filesystem::directory_iterator(made.folder()))
+        EXPECT_NE(e.path().extension(), ".new") << e.path();
 }
 
 } // namespace

@@ -78,7 +78,9 @@ std::vector<std::string> words_of(const char* text) {
     // E2E_WRAPPER, a command's full path and its options separated by blanks, runs the program
     // under a checker such as valgrind, which finds it by name on PATH: so it still sees its
     // bare name as argument 0, as usage messages show.
-    std::vector<std::string> wrapper = words_of(std::getenv("E2E_WRAPPER"));
+    std::vector<std::string> wrapper = s.run_as;
+    std::vector<std::string> checker = words_of(std::getenv("E2E_WRAPPER"));
+    wrapper.insert(wrapper.end(), checker.begin(), checker.end());
     if (!wrapper.empty())
         env.push_back("PATH=" + fs::path(path).parent_path().string());
     std::string run = wrapper.empty() ? path : wrapper.front();

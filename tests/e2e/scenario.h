@@ -83,6 +83,9 @@ struct scenario {
     unsigned image_kilobytes = 360; // the size of each image, a PC diskette's or larger
     // The most bytes that the program may write to a file, as `ulimit -f` sets it; 0: no limit.
     uint64_t file_size_limit = 0;
+    // The words of a command that runs the program as another user (setpriv and its options,
+    // which finds the program by name on PATH), or none: the tests' own user runs it.
+    std::vector<std::string> run_as{};
 };
 
 // What a run gave.

@@ -66,6 +66,9 @@ class drive {
         (void)reason;
         return false;
     }
+    // Why a drive that the host would let be written is write-protected all the same (a
+    // container that a write-back could not replace whole); empty for any other.
+    virtual std::string why_write_protected() const { return {}; }
 };
 
 // The drive behind a letter (0 for A), or nullptr when none is mapped.

@@ -96,6 +96,8 @@ class image_drive final : public drive {
         return volume_->put_out_failed(reason);
     }
 
+    std::string why_write_protected() const override { return volume_->why_write_protected(); }
+
   private:
     std::unique_ptr<fat::volume> volume_;
 };

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "fat/file_place.h"
 #include "fat/file_replacement.h"
+#include "fat/replacement_check.h"
 
 namespace fat {
 
@@ -18,7 +20,6 @@ constexpr off_t largest_container = 16 << 20;
 } // namespace
 
 container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
-                                             const std::string& path,
                                              std::unique_ptr<container_disk>& opened,
                                              std::string& reason) {
     std::unique_ptr<container_disk> disk(new container_disk());
@@ -35,22 +36,16 @@ container_disk::outcome container_disk::open(std::unique_ptr<image_file>& file,
     case container_outcome::read:
         break;
     }
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    disk->name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-    disk->folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat named;
-    if (disk->folder_ < 0 ||
-        fstatat(disk->folder_, disk->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != disk->original_status_.st_dev ||
-        named.st_ino != disk->original_status_.st_ino) {
+    // The new container goes beside the old one, in the folder where the file is, whatever
+    // link it was named through.
+    if (!place_of(fd, disk->original_status_, disk->folder_, disk->name_)) {
         reason = "the image is no longer the file of its name in its folder";
         return outcome::refused;
     }
-    // The new container goes beside the old one: a folder that takes no new file makes the
-    // disk write-protected.
-    disk->writable_ = file->writable() && disk->image_.writable &&
-                      faccessat(disk->folder_, ".", W_OK, AT_EACCESS) == 0;
+    disk->writable_ = file->writable() && disk->image_.writable;
+    if (disk->writable_ && !replaceable(disk->folder_, disk->name_, fd, disk->original_status_,
+                                        disk->why_write_protected_))
+        disk->writable_ = false;
     disk->held_bytes_.resize(disk->sector_count());
     disk->original_ = std::move(file);
     opened = std::move(disk);

@@ -7,9 +7,10 @@
 // LibDsk rewrites a container whole, so the disk is read once when it is opened and works on a
 // copy in memory; the user's file changes at each sync (the close of a file written on it) and
 // at the end of the run (write_back), and only when a sector was written since the last:
-// LibDsk writes the new container, which is written beside the old one with its mode and
-// synced while LibDsk reads it back and compares it, and renamed over the old one once every
-// sector compared alike. A run that is killed leaves the file as the last sync left it.
+// LibDsk writes the new container, which is written beside the old one with its mode, owner,
+// group, extended attributes and ACL and synced while LibDsk reads it back and compares it, and
+// renamed over the old one once every sector compared alike. A run that is killed leaves the
+// file as the last sync left it.
 #pragma once
 
 #include <memory>
@@ -28,17 +29,19 @@ class container_disk final : public sector_device {
   public:
     enum class outcome { opened, not_a_container, refused };
 
-    // The container in `file`, the open and locked file at `path`, which it takes over when
-    // it is one; `reason` says why when LibDsk recognises the file but it cannot serve as a
-    // disk. Write-protected when the file is, when LibDsk cannot write its kind, or when its
-    // folder takes no new file.
-    static outcome open(std::unique_ptr<image_file>& file, const std::string& path,
-                        std::unique_ptr<container_disk>& opened, std::string& reason);
+    // The container in `file`, an open and locked file, which it takes over when it is one;
+    // `reason` says why when LibDsk recognises the file but it cannot serve as a disk.
+    // Write-protected when the file is, when LibDsk cannot write its kind, or when a write-back
+    // could not replace it keeping all it is (replacement_check.h), which
+    // why_write_protected() then tells.
+    static outcome open(std::unique_ptr<image_file>& file, std::unique_ptr<container_disk>& opened,
+                        std::string& reason);
     ~container_disk() override;
 
     uint32_t sector_size() const override { return image_.sector_size; }
     uint32_t sector_count() const override { return image_.sector_count(); }
     bool writable() const override { return writable_; }
+    std::string why_write_protected() const override { return why_write_protected_; }
     bool read(uint32_t first, uint32_t count, uint8_t* bytes) override;
     bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override;
     // The container takes every write so far, written whole: a power cut leaves it as it was
@@ -82,6 +85,7 @@ class container_disk final : public sector_device {
     // write-back.
     std::vector<std::vector<uint8_t>> held_bytes_;
     bool writable_ = false;
+    std::string why_write_protected_;
     bool written_ = false;
 };
 

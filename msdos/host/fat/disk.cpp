@@ -15,7 +15,7 @@ std::unique_ptr<sector_device> open_disk(const std::string& path, disk_access ac
     if (file == nullptr || find_volume(*file).outcome == layout_outcome::found)
         return file;
     std::unique_ptr<container_disk> container;
-    switch (container_disk::open(file, path, container, reason)) {
+    switch (container_disk::open(file, container, reason)) {
     case container_disk::outcome::opened:
         if (find_volume(*container).outcome != layout_outcome::found &&
             container->holds_cpm_directory()) {

@@ -1,7 +1,7 @@
 // A file replaced whole, never half: the new bytes go into a new file in the same folder,
-// which is synced, given the old file's mode and owner, and renamed over the old one, so that
-// whatever happens meanwhile (a kill, a power cut, a full disk) the name holds the old bytes or
-// all the new ones.
+// which is given all the old file is besides its bytes (file_identity.h), synced, and renamed
+// over the old one, so that whatever happens meanwhile (a kill, a power cut, a full disk) the
+// name holds the old bytes or all the new ones.
 #pragma once
 
 #include <functional>
@@ -30,5 +30,8 @@ struct replacement {
 bool replace_file(int folder, const std::string& name, const struct stat& before, int source,
                   bool shared, const std::function<bool(std::string& reason)>& confirm,
                   replacement& replaced, std::string& reason);
+
+// Whether the folder takes every name that replace_file may give the new file beside `name`.
+bool spare_names_fit(int folder, const std::string& name);
 
 } // namespace fat

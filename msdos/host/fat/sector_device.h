@@ -16,6 +16,9 @@ class sector_device {
     virtual uint32_t sector_count() const = 0;
     // False for a write-protected disk: every write fails.
     virtual bool writable() const = 0;
+    // Why a disk that the host would let be written is write-protected all the same (a
+    // container that could not be written back whole); empty for any other.
+    virtual std::string why_write_protected() const { return {}; }
     // `count` sectors from `first`, into or out of `count` * sector_size() bytes. False when a
     // sector lies at or past sector_count(), for a write that the device does not take, or when
     // the host fails.

@@ -267,6 +267,10 @@ bool volume::read_only() const {
     return state_->sectors->read_only();
 }
 
+std::string volume::why_write_protected() const {
+    return state_->disk->why_write_protected();
+}
+
 bool volume::write_back(std::string& reason) {
     return state_->disk->write_back(reason);
 }

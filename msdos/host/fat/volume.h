@@ -46,6 +46,9 @@ class volume {
     ~volume();
 
     bool read_only() const;
+    // Why a disk that the host would let be written is write-protected all the same; empty for
+    // any other.
+    std::string why_write_protected() const;
     // What the disk keeps for the end of the run goes out (a container is rewritten); false
     // with a one-line `reason` when that fails, now or at a close. The volume takes no writes
     // after it.

@@ -46,6 +46,10 @@ class container_disk final : public sector_device {
     // The disk is the copy in memory, which no other program reaches; another program's change
     // to the user's file is found when the run ends, and the write-back then refused.
     bool changed_by_another() override { return false; }
+    // The user's file, which the container is written back over.
+    bool host_file(uint64_t& device, uint64_t& inode) const override {
+        return original_->host_file(device, inode);
+    }
 
     const container_image& image() const { return image_; }
     // Whether the first sector after one of the first tracks reads as a CP/M directory: the

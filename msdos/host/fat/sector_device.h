@@ -27,6 +27,14 @@ class sector_device {
     // Whether another program changed the disk since the last time this was asked (or since
     // it was opened), as MS-DOS asks a drive whether its diskette was changed.
     virtual bool changed_by_another() = 0;
+    // The host file that holds the disk, by its device and inode numbers, so that the host
+    // lets no other name of it reach the file while the disk is in use; false for a disk kept
+    // in no host file of its own.
+    virtual bool host_file(uint64_t& device, uint64_t& inode) const {
+        (void)device;
+        (void)inode;
+        return false;
+    }
     // What a disk keeps for the end of the run goes out: a container, which is rewritten whole,
     // takes the sectors written to it then. False with a one-line `reason` when that fails; the
     // disk takes no writes after it.

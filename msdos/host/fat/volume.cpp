@@ -187,6 +187,10 @@ bool volume::read_only() const {
     return state_->sectors->read_only();
 }
 
+bool volume::host_file(uint64_t& device, uint64_t& inode) const {
+    return state_->disk->host_file(device, inode);
+}
+
 bool volume::write_back(std::string& reason) {
     return state_->disk->write_back(reason);
 }

@@ -43,6 +43,8 @@ class volume {
     ~volume();
 
     bool read_only() const;
+    // The host file that holds the disk (sector_device::host_file).
+    bool host_file(uint64_t& device, uint64_t& inode) const;
     // What the disk keeps for the end of the run goes out (a container is rewritten); false
     // with a one-line `reason` when that fails. The volume takes no writes after it.
     bool write_back(std::string& reason);

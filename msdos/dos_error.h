@@ -17,6 +17,7 @@ enum dos_error : uint16_t {
     dos_invalid_drive = 15,
     dos_no_more_files = 18,
     dos_write_protected = 19,
+    dos_write_fault = 29,
     dos_general_failure = 31,
     dos_sharing_violation = 32,
     // MS-DOS reports a full disk by writing fewer bytes than asked, not with a code. The

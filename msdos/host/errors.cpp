@@ -42,6 +42,14 @@ dos_error last_host_error() {
     return dos_error_from_errno(errno);
 }
 
+dos_error last_sync_error() {
+    if (is_disk_full(errno))
+        return dos_disk_full;
+    if (errno == EIO)
+        return dos_write_fault;
+    return last_host_error();
+}
+
 bool is_disk_full(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }

@@ -11,6 +11,11 @@ dos_error dos_error_from_errno(int error);
 // The code for the host call that has just failed.
 dos_error last_host_error();
 
+// The code for a sync that has just failed, when what the program was told was written did not
+// reach the disk: a full disk (39) or a write fault (29) where the host says so, as the
+// program must hear what happened to its data.
+dos_error last_sync_error();
+
 // Whether a host errno value says that the disk is full, which MS-DOS shows only as a write
 // of fewer bytes than asked.
 bool is_disk_full(int error);

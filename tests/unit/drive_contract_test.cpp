@@ -6,14 +6,17 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <tuple>
 
+#include "container_image.h"
 #include "data_segment.h"
 #include "fat_image.h"
 #include "host/handles.h"
+#include "host/host_dos.h"
 #include "host_fixture.h"
 
 namespace fs = std::filesystem;
@@ -312,5 +315,97 @@ INSTANTIATE_TEST_SUITE_P(host, drive_contract,
                          testing::Combine(testing::Values(kind::folder, kind::image),
                                           testing::ValuesIn(contract_cases)),
                          contract_label);
+
+// The file of an image drive lying in drive C's folder as DISK.IMG, with a second name
+// DIR\OTHER.IMG (a hard link) and a symbolic link LINK.IMG to it: through drive C no name of
+// it opens, empties, deletes or changes it, as for a file that a handle holds; a look at its
+// entry still finds it.
+const contract_case image_in_folder_cases[] = {
+    {"open_to_read", operation::open, "\\DISK.IMG", open_mode::read, dos_access_denied},
+    {"open_to_write", operation::open, "\\disk.img", open_mode::write, dos_access_denied},
+    {"open_by_a_second_name", operation::open, "\\DIR\\OTHER.IMG", open_mode::read_write,
+     dos_access_denied},
+    {"open_through_a_link", operation::open, "\\LINK.IMG", open_mode::read, dos_access_denied},
+    {"create_over_it", operation::create, "\\DISK.IMG", 0, dos_access_denied},
+    {"create_over_its_second_name", operation::create, "\\DIR\\OTHER.IMG", 0, dos_access_denied},
+    {"create_over_the_link", operation::create, "\\LINK.IMG", 0, dos_access_denied},
+    {"remove_it", operation::remove, "\\DISK.IMG", 0, dos_access_denied},
+    {"remove_its_second_name", operation::remove, "\\DIR\\OTHER.IMG", 0, dos_access_denied},
+    {"set_its_attributes", operation::set_attributes, "\\DISK.IMG", 0x01, dos_access_denied},
+    {"set_attributes_by_the_link", operation::set_attributes, "\\LINK.IMG", 0x20,
+     dos_access_denied},
+    {"get_its_attributes", operation::get_attributes, "\\DISK.IMG", 0, dos_ok, 0x20},
+    {"find_it", operation::find_first, "\\DISK.IMG", 0, dos_ok, 0x20, "DISK.IMG"},
+    {"open_another_file_beside_it", operation::open, "\\FILE.TXT", open_mode::read_write, dos_ok, 0,
+     "file"},
+};
+
+enum class image_kind_in_folder { raw, write_protected, container };
+
+void PrintTo(image_kind_in_folder k, std::ostream* os) {
+    *os << (k == image_kind_in_folder::raw               ? "raw"
+            : k == image_kind_in_folder::write_protected ? "write_protected"
+                                                         : "container");
+}
+
+using image_in_folder_param = std::tuple<image_kind_in_folder, contract_case>;
+
+class image_in_its_folder : public host_dos_test,
+                            public testing::WithParamInterface<image_in_folder_param> {
+  protected:
+    void SetUp() override {
+        host_dos_test::SetUp();
+        scratch_image made(image_kinds[1]);
+        made.put("::/INSIDE.TXT", "inside");
+        std::string bytes = read_bytes(made.path());
+        image_kind_in_folder k = std::get<image_kind_in_folder>(GetParam());
+        if (k == image_kind_in_folder::container)
+            bytes = container_of(bytes, diskette_360k_shape, container_kind::imd);
+        make_file("C/FILE.TXT", "file");
+        fs::path disk = make_file("C/DISK.IMG", bytes);
+        fs::create_directories(host("C/DIR"));
+        fs::create_hard_link(disk, host("C/DIR/OTHER.IMG"));
+        fs::create_symlink("DISK.IMG", host("C/LINK.IMG"));
+        std::string problem;
+        settings().drives[0].reset();
+        ASSERT_TRUE(map_drive(settings(), 0, disk.string(), problem,
+                              k == image_kind_in_folder::write_protected))
+            << problem;
+        before_ = bytes;
+    }
+
+    std::string before_;
+};
+
+TEST_P(image_in_its_folder, is_never_reached_as_a_file_of_the_folder_drive) {
+    const contract_case& c = std::get<contract_case>(GetParam());
+    answer got = ask(c);
+    EXPECT_EQ(got.error, c.error);
+    if (got.error == dos_ok && c.error == dos_ok) {
+        EXPECT_EQ(got.attributes, c.attributes);
+        EXPECT_EQ(got.gives, c.gives);
+    }
+    reset_handles();
+    EXPECT_TRUE(fs::is_regular_file(host("C/DISK.IMG")));
+    EXPECT_TRUE(host_bytes(host("C/DISK.IMG")) == before_) << "the image changed";
+    EXPECT_EQ(fs::hard_link_count(host("C/DISK.IMG")), 2u);
+    // The image drive still serves its own file.
+    uint16_t inside = open_or_fail("A:\\INSIDE.TXT", open_mode::read);
+    EXPECT_EQ(dos_read_rest(inside), "inside");
+    EXPECT_TRUE(dos_close(inside).ok());
+}
+
+std::string image_in_folder_label(const testing::TestParamInfo<image_in_folder_param>& info) {
+    std::ostringstream label;
+    PrintTo(std::get<image_kind_in_folder>(info.param), &label);
+    return label.str() + "_" + std::get<contract_case>(info.param).label;
+}
+
+INSTANTIATE_TEST_SUITE_P(host, image_in_its_folder,
+                         testing::Combine(testing::Values(image_kind_in_folder::raw,
+                                                          image_kind_in_folder::write_protected,
+                                                          image_kind_in_folder::container),
+                                          testing::ValuesIn(image_in_folder_cases)),
+                         image_in_folder_label);
 
 } // namespace

@@ -15,9 +15,10 @@ class names : public host_dos_test {
   protected:
     void SetUp() override {
         host_dos_test::SetUp();
-        for (const char* file : {"C/io.sys", "C/DATA.BIN", "C/data.bin", "C/NOEXT",
-                                 "C/DOCS/Readme.txt", "C/DOCS/OLD/note.txt", "C/LONGFILE.TEX",
-                                 "C/LONGFOLD/IN.TXT", "A/A.TXT", "outside/SECRET.TXT"})
+        for (const char* file :
+             {"C/io.sys", "C/DATA.BIN", "C/data.bin", "C/NOEXT", "C/DOCS/Readme.txt",
+              "C/DOCS/OLD/note.txt", "C/LONGFILE.TEX", "C/LONGFOLD/IN.TXT", "A/A.TXT",
+              "outside/SECRET.TXT", "CC/SECRET.TXT"})
             make_file(file, file);
         fs::create_directory_symlink("../outside", host("C/ESCAPE"));
         fs::create_directory_symlink("..", host("C/UP"));
@@ -27,6 +28,13 @@ class names : public host_dos_test {
         fs::create_directory_symlink(host("C/DOCS"), host("C/ABSOLUTE"));
         fs::create_directory_symlink("../DOCS/OLD", host("C/DOCS/BACK"));
         fs::create_directory_symlink(host("outside"), host("C/ABSOUT"));
+        // The root spelt other ways: with the leading slash doubled, by a link to it such as
+        // MSDOS_DRIVE_C may name, and from its parent.
+        fs::create_directory_symlink("/" + host("C/DOCS").string(), host("C/SLASHES"));
+        fs::create_directory_symlink("C", host("C_NAME"));
+        fs::create_directory_symlink(host("C_NAME/DOCS"), host("C/BY_NAME"));
+        fs::create_directory_symlink("../C/DOCS", host("C/AROUND"));
+        fs::create_symlink(host("CC/SECRET.TXT"), host("C/SIBLING"));
     }
 };
 
@@ -85,6 +93,14 @@ const name_case name_cases[] = {
     {"absolute_link_inside_the_drive", "\\ABSOLUTE\\README.TXT", "\\", "C/DOCS/Readme.txt", dos_ok},
     {"link_up_and_down_inside_the_drive", "\\DOCS\\BACK\\NOTE.TXT", "\\", "C/DOCS/OLD/note.txt",
      dos_ok},
+    {"absolute_link_with_a_doubled_slash", "\\SLASHES\\README.TXT", "\\", "C/DOCS/Readme.txt",
+     dos_ok},
+    {"absolute_link_through_a_link_to_the_root", "\\BY_NAME\\README.TXT", "\\", "C/DOCS/Readme.txt",
+     dos_ok},
+    {"link_out_of_the_root_and_back_in", "\\AROUND\\README.TXT", "\\", "C/DOCS/Readme.txt", dos_ok},
+    {"link_out_of_the_drive_though_the_name_comes_back", "\\UP\\C\\IO.SYS", "\\", nullptr,
+     dos_access_denied},
+    {"absolute_link_to_a_sibling_that_starts_alike", "\\SIBLING", "\\", nullptr, dos_access_denied},
     {"link_to_a_folder_outside", "\\ESCAPE\\SECRET.TXT", "\\", nullptr, dos_access_denied},
     {"absolute_link_to_a_folder_outside", "\\ABSOUT\\SECRET.TXT", "\\", nullptr, dos_access_denied},
     {"link_to_the_drive_parent", "\\UP\\outside\\SECRET.TXT", "\\", nullptr, dos_access_denied},

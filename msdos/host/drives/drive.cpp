@@ -8,6 +8,15 @@ drive* drive_of(uint8_t letter) {
     return letter < 26 ? settings().drives[letter].get() : nullptr;
 }
 
+bool keeps_a_drive(const file_identity& file) {
+    for (uint8_t letter = 0; letter < 26; ++letter) {
+        drive* d = drive_of(letter);
+        if (d != nullptr && same_file(d->kept_in(), file))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The drive behind each letter once it has been named as failed, so that it is named once.

@@ -53,6 +53,9 @@ class drive {
     // matches 8.3 names, selected by `attributes` as find_first selects them, one per call of
     // next(). The search stays valid while the drive lives.
     virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
+    // The host file that the drive is kept in (an image's), which no other drive may open,
+    // create, delete or change the attributes of while this one lives; none for a folder.
+    virtual file_identity kept_in() const { return {}; }
     // Once the program has ended: what the drive keeps for the end of the run goes out (a
     // container image is rewritten). False with a one-line `reason` when that fails, now or
     // at a close before.
@@ -73,6 +76,9 @@ class drive {
 
 // The drive behind a letter (0 for A), or nullptr when none is mapped.
 drive* drive_of(uint8_t letter);
+
+// Whether `file` is the host file that a drive is kept in (drive::kept_in).
+bool keeps_a_drive(const file_identity& file);
 
 // Every drive written back (drive::write_back), in the order of their letters; a drive that
 // fails is named on a line of standard error, unless report_drives_not_put_out named it

@@ -8,6 +8,7 @@
 #include "host/drives/folder_attributes.h"
 #include "host/errors.h"
 #include "host/open_files/host_descriptors.h"
+#include "host/open_files/host_file.h"
 #include "host/times.h"
 
 namespace {
@@ -60,6 +61,17 @@ dos_error folder_drive::open_entry(const host_name& found, int flags, unique_fd&
     return dos_ok;
 }
 
+dos_error folder_drive::open_to_use(const host_name& found, int flags, unique_fd& fd,
+                                    struct stat& st) const {
+    if (dos_error e = open_entry(found, flags, fd, st); e != dos_ok)
+        return e;
+    if (keeps_a_drive(host_file_identity(st))) {
+        fd.reset();
+        return dos_access_denied;
+    }
+    return dos_ok;
+}
+
 dos_error folder_drive::check_parent(const parsed_name& name) {
     if (name.components.size() < 2)
         return dos_ok;
@@ -82,7 +94,7 @@ dos_error folder_drive::open(const parsed_name& name, uint8_t access,
     int flags = readable && writable ? O_RDWR : writable ? O_WRONLY : O_RDONLY;
     unique_fd fd;
     struct stat st;
-    if (dos_error e = open_entry(found, flags, fd, st); e != dos_ok)
+    if (dos_error e = open_to_use(found, flags, fd, st); e != dos_ok)
         return e;
     // The host user may be root, whom write permission does not stop.
     if (S_ISDIR(st.st_mode) || (writable && is_read_only(fd.get())))
@@ -117,7 +129,7 @@ dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
     uint8_t old_attributes = attribute::archive;
     if (found.exists) {
         struct stat st;
-        if (dos_error e = open_entry(found, O_RDWR, fd, st); e != dos_ok)
+        if (dos_error e = open_to_use(found, O_RDWR, fd, st); e != dos_ok)
             return e;
         if (S_ISDIR(st.st_mode))
             return dos_access_denied;
@@ -154,7 +166,7 @@ dos_error folder_drive::remove(const parsed_name& name) {
         return e;
     unique_fd fd;
     struct stat st;
-    if (dos_error e = open_entry(found, O_RDONLY, fd, st); e != dos_ok)
+    if (dos_error e = open_to_use(found, O_RDONLY, fd, st); e != dos_ok)
         return e;
     if (S_ISDIR(st.st_mode) || is_read_only(fd.get()))
         return dos_access_denied;
@@ -180,7 +192,7 @@ dos_error folder_drive::set_attributes(const parsed_name& name, uint8_t attribut
         return e;
     unique_fd fd;
     struct stat st;
-    if (dos_error e = open_entry(found, O_RDONLY, fd, st); e != dos_ok)
+    if (dos_error e = open_to_use(found, O_RDONLY, fd, st); e != dos_ok)
         return e;
     return write_attributes(fd.get(), attributes);
 }

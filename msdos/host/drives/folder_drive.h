@@ -66,6 +66,10 @@ class folder_drive final : public drive {
     // status in `st`. Only regular files and folders are files: a FIFO, a socket or a device
     // gives 5 and is never opened.
     dos_error open_entry(const host_name& found, int flags, unique_fd& fd, struct stat& st) const;
+    // The same for a call that uses or changes the file (open, create over it, delete, set its
+    // attributes): the file that a drive is kept in, an image, gives 5 before anything is
+    // changed, whatever name reaches it.
+    dos_error open_to_use(const host_name& found, int flags, unique_fd& fd, struct stat& st) const;
     dos_error create_once(const parsed_name& name, uint8_t attributes,
                           std::unique_ptr<open_file>& opened, bool& again);
 

@@ -66,7 +66,7 @@ std::string folder_drive::find_entry(int folder, const std::string& component) c
 }
 
 int folder_drive::open_beneath(const std::string& relative, int flags) const {
-    return ::open_beneath(root_.get(), path_, relative, flags);
+    return ::open_beneath(root_.get(), relative, flags);
 }
 
 dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const {

@@ -1,6 +1,5 @@
 #include "host/drives/folder_walk.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -34,14 +33,52 @@ int fail_with(int error) {
     return -1;
 }
 
+bool same_folder(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The target of the link open as `link`, in front of the components still to walk; false
+// when it cannot be read.
+bool follow(int link, int& links, std::deque<std::string>& pending, bool& absolute) {
+    if (++links > link_limit)
+        return false;
+    char target[PATH_MAX];
+    ssize_t length = readlinkat(link, "", target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof target)
+        return false;
+    std::string text(target, static_cast<size_t>(length));
+    absolute = text[0] == '/';
+    put_in_front(text, pending);
+    return true;
+}
+
 } // namespace
 
-int open_beneath(int root, const std::string& root_path, const std::string& relative, int flags) {
+int open_beneath(int root, const std::string& relative, int flags) {
+    struct stat start;
+    if (fstat(root, &start) != 0)
+        return -1;
     // The folders walked into, the start first; ".." drops the last.
     std::vector<unique_fd> folders;
     folders.emplace_back(openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folders.back().is_open())
         return -1;
+    // Where the walk stands while it is outside the start: a folder it only looks in.
+    unique_fd outside;
+    // The walk stands in `folder`, outside the start unless it is the start; false when it
+    // could not be opened.
+    auto stand_in = [&](unique_fd folder) {
+        struct stat st;
+        if (!folder.is_open() || fstat(folder.get(), &st) != 0)
+            return false;
+        if (same_folder(st, start)) {
+            folders.resize(1);
+            outside.reset();
+        } else {
+            outside = std::move(folder);
+        }
+        return true;
+    };
     std::deque<std::string> pending;
     put_in_front(relative, pending);
     int links = 0;
@@ -50,34 +87,31 @@ int open_beneath(int root, const std::string& root_path, const std::string& rela
         pending.pop_front();
         if (component == ".")
             continue;
+        bool inside = !outside.is_open();
+        int here = inside ? folders.back().get() : outside.get();
         if (component == "..") {
-            if (folders.size() == 1)
+            if (inside && folders.size() > 1)
+                folders.pop_back();
+            else if (!stand_in(unique_fd(openat(here, "..", O_PATH | O_DIRECTORY | O_CLOEXEC))))
                 return fail_with(EXDEV);
-            folders.pop_back();
             continue;
         }
-        int here = folders.back().get();
         unique_fd next(openat(here, component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
         if (!next.is_open() || fstat(next.get(), &st) != 0)
-            return -1;
+            return inside ? -1 : fail_with(EXDEV);
         if (S_ISLNK(st.st_mode)) {
-            if (++links > link_limit)
-                return fail_with(ELOOP);
             // The link that was opened, whatever the name holds by now.
-            char target[PATH_MAX];
-            ssize_t length = readlinkat(next.get(), "", target, sizeof target);
-            if (length <= 0 || static_cast<size_t>(length) == sizeof target)
+            bool absolute = false;
+            if (!follow(next.get(), links, pending, absolute))
                 return fail_with(ELOOP);
-            std::string text(target, static_cast<size_t>(length));
-            if (text[0] == '/') {
-                std::string inside = root_path == "/" ? "/" : root_path + "/";
-                if (text != root_path && text.compare(0, inside.size(), inside) != 0)
-                    return fail_with(EXDEV);
-                folders.resize(1);
-                text.erase(0, std::min(text.size(), inside.size()));
-            }
-            put_in_front(text, pending);
+            if (absolute && !stand_in(unique_fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))))
+                return fail_with(EXDEV);
+            continue;
+        }
+        if (!inside) {
+            if (!S_ISDIR(st.st_mode) || !stand_in(std::move(next)))
+                return fail_with(EXDEV);
             continue;
         }
         if (pending.empty()) {
@@ -92,6 +126,8 @@ int open_beneath(int root, const std::string& root_path, const std::string& rela
             return fail_with(ENOTDIR);
         folders.push_back(std::move(next));
     }
+    if (outside.is_open())
+        return fail_with(EXDEV);
     // The walk ends on a folder: the start, or where a ".." or a link left it.
     if ((flags & O_PATH) != 0)
         return openat(folders.back().get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -91,6 +91,13 @@ class image_drive final : public drive {
         return std::make_unique<image_search>(*volume_, path_of(name), attributes);
     }
 
+    file_identity kept_in() const override {
+        file_identity image;
+        if (volume_->host_file(image.where, image.which))
+            image.of = file_identity::kind::host;
+        return image;
+    }
+
     bool write_back(std::string& reason) override { return volume_->write_back(reason); }
     bool put_out_failed(std::string& reason) const override {
         return volume_->put_out_failed(reason);

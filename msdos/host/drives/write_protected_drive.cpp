@@ -33,6 +33,8 @@ class write_protected final : public drive {
         return inner_->search(name, attributes);
     }
 
+    file_identity kept_in() const override { return inner_->kept_in(); }
+
   private:
     std::shared_ptr<drive> inner_;
 };

@@ -52,6 +52,13 @@ class container_disk final : public sector_device {
     // The disk is the copy in memory, which no other program reaches; another program's change
     // to the user's file is found at the next write-back, which is then refused.
     bool changed_by_another() override { return false; }
+    // The user's file, which the container is written back over: since the last write-back,
+    // the new file that took its name.
+    bool host_file(uint64_t& device, uint64_t& inode) const override {
+        device = static_cast<uint64_t>(original_status_.st_dev);
+        inode = static_cast<uint64_t>(original_status_.st_ino);
+        return true;
+    }
 
     const container_image& image() const { return image_; }
     // Whether the first sector after one of the first tracks reads as a CP/M directory: the

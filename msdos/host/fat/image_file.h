@@ -39,6 +39,11 @@ class image_file final : public sector_device {
     // program's own last write: another program's write within the same tick of the host's
     // file clock, or between a write here and the look after it, goes unseen.
     bool changed_by_another() override;
+    bool host_file(uint64_t& device, uint64_t& inode) const override {
+        device = static_cast<uint64_t>(seen_.st_dev);
+        inode = static_cast<uint64_t>(seen_.st_ino);
+        return true;
+    }
     // The open file, for a kind of disk that reads it whole (a container).
     int descriptor() const { return fd_; }
 

@@ -33,6 +33,14 @@ class sector_device {
     // Whether another program changed the disk since the last time this was asked (or since
     // it was opened), as MS-DOS asks a drive whether its diskette was changed.
     virtual bool changed_by_another() = 0;
+    // The host file that holds the disk, by its device and inode numbers, so that the host
+    // lets no other name of it reach the file while the disk is in use; false for a disk kept
+    // in no host file of its own.
+    virtual bool host_file(uint64_t& device, uint64_t& inode) const {
+        (void)device;
+        (void)inode;
+        return false;
+    }
     // At the end of the run: what the disk holds that is not yet on the disk goes out (a
     // container takes the changes made since the last sync). False with a one-line `reason`
     // when that fails, now or at an earlier sync; the disk takes no writes after it.

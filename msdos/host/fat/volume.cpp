@@ -271,6 +271,10 @@ std::string volume::why_write_protected() const {
     return state_->disk->why_write_protected();
 }
 
+bool volume::host_file(uint64_t& device, uint64_t& inode) const {
+    return state_->disk->host_file(device, inode);
+}
+
 bool volume::write_back(std::string& reason) {
     return state_->disk->write_back(reason);
 }

@@ -49,6 +49,8 @@ class volume {
     // Why a disk that the host would let be written is write-protected all the same; empty for
     // any other.
     std::string why_write_protected() const;
+    // The host file that holds the disk (sector_device::host_file).
+    bool host_file(uint64_t& device, uint64_t& inode) const;
     // What the disk keeps for the end of the run goes out (a container is rewritten); false
     // with a one-line `reason` when that fails, now or at a close. The volume takes no writes
     // after it.

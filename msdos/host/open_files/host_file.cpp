@@ -110,10 +110,10 @@ dos_error host_file::make_last() {
     auto failed = [](int result) { return result != 0 && errno != EINVAL && errno != EROFS; };
     dos_error e = dos_ok;
     if (durable_ && (wrote_ || created_in_ >= 0) && failed(fdatasync(fd_)))
-        e = last_host_error();
+        e = last_sync_error();
     if (created_in_ >= 0) {
         if (failed(fsync(created_in_)) && e == dos_ok)
-            e = last_host_error();
+            e = last_sync_error();
         ::close(created_in_);
         created_in_ = -1;
     }

@@ -29,9 +29,10 @@ std::vector<scenario> lost_file_on_a() {
             .environment = {{"TMP", "C:\\TMP"}},
             .drives = "AC",
             .before = {file("A:NOTES.TXT", old_text, -100), file("A:KEEP.TXT", "kept"),
-                       folder("TMP"), file("TMP/zor70000.000", long_temp), file("KEEP.TXT", "kept")},
-            .expected_files = {file("A:NOTES.TXT", with_crlf(long_text)), file("A:KEEP.TXT", "kept"),
-                               folder("TMP"), file("KEEP.TXT", "kept")},
+                       folder("TMP"), file("TMP/zor70000.000", long_temp),
+                       file("KEEP.TXT", "kept")},
+            .expected_files = {file("A:NOTES.TXT", with_crlf(long_text)),
+                               file("A:KEEP.TXT", "kept"), folder("TMP"), file("KEEP.TXT", "kept")},
         },
         {
             // A missing lost file takes the current drive's number.
@@ -39,9 +40,10 @@ std::vector<scenario> lost_file_on_a() {
             .arguments = {"A:NOTES.TXT"},
             .environment = {{"TMP", "C:\\TMP"}},
             .drives = "AC",
-            .before = {file("A:KEEP.TXT", "kept"), folder("TMP"), file("TMP/zor70000.002", long_temp)},
-            .expected_files = {file("A:KEEP.TXT", "kept"), file("A:NOTES.TXT", with_crlf(long_text)),
-                               folder("TMP")},
+            .before = {file("A:KEEP.TXT", "kept"), folder("TMP"),
+                       file("TMP/zor70000.002", long_temp)},
+            .expected_files = {file("A:KEEP.TXT", "kept"),
+                               file("A:NOTES.TXT", with_crlf(long_text)), folder("TMP")},
         },
         {
             // The first text must be whole before its temp file goes, and again the second.
@@ -68,8 +70,8 @@ std::vector<scenario> temp_file_on_a() {
             .before = {folder("A:TMP"), file("A:TMP/zor70000.002", long_temp),
                        file("A:KEEP.TXT", "kept"), file("NOTES.TXT", old_text, -100),
                        file("KEEP.TXT", "kept")},
-            .expected_files = {file("A:KEEP.TXT", "kept"), folder("A:TMP"), file("KEEP.TXT", "kept"),
-                               file("NOTES.TXT", with_crlf(long_text))},
+            .expected_files = {file("A:KEEP.TXT", "kept"), folder("A:TMP"),
+                               file("KEEP.TXT", "kept"), file("NOTES.TXT", with_crlf(long_text))},
         },
         {
             .name = "missing_lost_file_on_c_temp_file_on_a",

@@ -266,11 +266,23 @@ std::string drive_image::file_name() const {
     return container_ ? (rainbow_ ? "/rainbow.imd" : "/diskette.imd") : "/rainbow.img";
 }
 
+namespace {
+
+// An ImageDisk file's tracks, without the header line before its comment's end (1Ah) that
+// LibDsk stamps with the time of writing: the same disk written again is one seen before.
+std::string tracks_of(const std::string& imd) {
+    size_t end = imd.find('\x1A');
+    return end == std::string::npos ? imd : "IMD tracks\n" + imd.substr(end + 1);
+}
+
+} // namespace
+
 image_contents drive_image::contents() const {
     std::string bytes = read_bytes(path_);
+    std::string seen_as = container_ ? tracks_of(bytes) : bytes;
     {
         std::lock_guard<std::mutex> hold(cache_lock);
-        if (const image_contents* seen = seen_images.find(bytes))
+        if (const image_contents* seen = seen_images.find(seen_as))
             return *seen;
     }
     if (container_ && rainbow_) {
@@ -285,7 +297,7 @@ image_contents drive_image::contents() const {
     }
     image_contents got{read_image(*image_), image_->fsck_report()};
     std::lock_guard<std::mutex> hold(cache_lock);
-    seen_images.add(bytes, got, bytes.size() + made_size(got));
+    seen_images.add(seen_as, got, seen_as.size() + made_size(got));
     return got;
 }
 

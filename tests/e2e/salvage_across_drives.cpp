@@ -90,7 +90,8 @@ struct layout {
 };
 
 // The container drive A beside each kind of drive C; where C holds the lost file, beside a
-// folder, which the host writes at once.
+// folder, which the host writes at once, and beside a second container, written back after A's
+// when both are written back as the program ends.
 const layout lost_file_layouts[] = {
     {"a_pc_imd_c_folder", drive_kind::pc_imd, drive_kind::folder},
     {"a_pc_imd_c_image", drive_kind::pc_imd, drive_kind::image},
@@ -101,6 +102,7 @@ const layout lost_file_layouts[] = {
 };
 const layout temp_file_layouts[] = {
     {"a_pc_imd_c_folder", drive_kind::pc_imd, drive_kind::folder},
+    {"a_pc_imd_c_pc_imd", drive_kind::pc_imd, drive_kind::pc_imd},
     {"a_rainbow_imd_c_folder", drive_kind::rainbow_imd, drive_kind::folder},
 };
 

@@ -1,7 +1,8 @@
-// The crash sweep: every end-to-end scenario on image drives, run once under strace to count
-// the host's writes to its images, then killed on entering each of those writes in turn (or a
-// sample of them, see kill_points), and what each killed run left judged against the whole
-// run: nothing lost, and the images no worse than lost clusters and FAT copies that differ.
+// The crash sweep: every end-to-end scenario on image drives, and salvage's across drives of
+// different kinds, run once under strace to list the host's changes to the files of its drives,
+// then killed on entering each of those changes in turn (or a sample of them, see kill_points),
+// and what each killed run left judged against the whole run: nothing lost, and the images no
+// worse than lost clusters and FAT copies that differ.
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -19,30 +20,32 @@ namespace {
 struct figures {
     int scenarios = 0;
     int left_out = 0; // rows that cut the patch's write short
-    long writes = 0;
+    long changes = 0;
     long kills = 0;
     long survived = 0;
 };
 
 std::map<std::string, figures> totals;
 
-std::string kind_name(drive_kind kind) {
-    return kind == drive_kind::rainbow       ? "Rainbow images"
-           : kind == drive_kind::rainbow_imd ? "Rainbow containers"
-                                             : "image drives";
+std::string drives_name(const scenario& s) {
+    if (!s.drive_kinds.empty())
+        return "drives of different kinds";
+    return s.drives_as == drive_kind::rainbow       ? "Rainbow images"
+           : s.drives_as == drive_kind::rainbow_imd ? "Rainbow containers"
+                                                    : "image drives";
 }
 
-// Every write of a run of up to 32; of a longer run, the first 8 (its first file and folder
+// Every change of a run of up to 32; of a longer run, the first 8 (its first file and folder
 // changes), the last 16 (the closing of files, the deletes and what they depend on) and 8
 // spread evenly between, where a long copy writes cluster after cluster alike.
-std::vector<int> kill_points(int writes) {
+std::vector<int> kill_points(int changes) {
     constexpr int most = 32, first = 8, last = 16;
     std::vector<int> points;
-    for (int k = 1; k <= writes; ++k)
-        if (writes <= most || k <= first || k > writes - last)
+    for (int k = 1; k <= changes; ++k)
+        if (changes <= most || k <= first || k > changes - last)
             points.push_back(k);
-    int between = most - first - last, middle = writes - first - last;
-    for (int i = 1; writes > most && i <= between; ++i)
+    int between = most - first - last, middle = changes - first - last;
+    for (int i = 1; changes > most && i <= between; ++i)
         points.push_back(first + i * middle / (between + 1));
     std::sort(points.begin(), points.end());
     return points;
@@ -59,55 +62,40 @@ bool cuts_a_write_short(const scenario& s) {
 
 class crash_sweep : public testing::TestWithParam<scenario> {};
 
-TEST_P(crash_sweep, leaves_nothing_lost_at_any_write) {
+TEST_P(crash_sweep, leaves_nothing_lost_at_any_change) {
     if (strace_program().empty())
         GTEST_SKIP() << "strace is not installed (tools/check installs it)";
     const scenario& s = GetParam();
-    figures& counts = totals[s.program + " on " + kind_name(s.drives_as)];
+    figures& counts = totals[s.program + " on " + drives_name(s)];
     if (s.program == "bootmender" && cuts_a_write_short(s)) {
         ++counts.left_out;
         GTEST_SKIP() << "the row cuts the patch's write short";
     }
     whole_run whole{s, {}, {}};
-    int writes = 0;
-    whole.result = run_counting_writes(s, writes);
+    std::vector<drive_change> changes;
+    whole.result = run_listing_changes(s, changes);
     ASSERT_EQ(whole.result.status, s.expected_status) << "the run under strace went otherwise:\n"
                                                       << visible(whole.result.error);
     if (s.program == "salvage")
         whole.temp_texts = temp_texts(s);
     ++counts.scenarios;
-    counts.writes += writes;
+    counts.changes += static_cast<long>(changes.size());
     int reported = 0;
-    auto judge = [&](const outcome& killed, const std::string& where) {
-        std::vector<std::string> problems = crash_problems(whole, killed);
+    for (int k : kill_points(static_cast<int>(changes.size()))) {
+        const drive_change& at = changes[static_cast<size_t>(k - 1)];
+        std::vector<std::string> problems = crash_problems(whole, run_killed_at(s, at));
         ++counts.kills;
         if (problems.empty()) {
             ++counts.survived;
-            return;
+            continue;
         }
         if (++reported > 10)
-            return; // the first ten show what is wrong
+            continue; // the first ten show what is wrong
         std::string list;
         for (const std::string& p : problems)
             list += "\n  " + p;
-        ADD_FAILURE() << "killed at " << where << ":" << list;
-    };
-    for (int k : kill_points(writes))
-        judge(run_killed_at_write(s, k),
-              "write " + std::to_string(k) + " of " + std::to_string(writes));
-    // A container is copied whole by the kernel (sendfile): into LibDsk's memory file when
-    // the run starts, and from there into the new file, which is then named and renamed over
-    // the old one.
-    if (s.drives_as == drive_kind::rainbow_imd) {
-        int copies = 0;
-        run_counting_writes(s, copies, "sendfile");
-        for (int k = 1; k <= copies; ++k)
-            judge(run_killed_at_write(s, k, "sendfile"), "copy " + std::to_string(k) + " of " +
-                                                             std::to_string(copies) +
-                                                             " of the container");
-        judge(run_killed_at_write(s, 1, "linkat"), "the naming of the new container");
-        judge(run_killed_at_write(s, 1, "rename,renameat,renameat2"),
-              "the rename of the new container");
+        ADD_FAILURE() << "killed at change " << k << " of " << changes.size() << " (" << at.call
+                      << " " << at.occurrence << "):" << list;
     }
 }
 
@@ -132,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow_imd, crash_sweep,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::rainbow_imd)),
                          scenario_test_name);
+// The lost file in a container and the temp file on a folder, a raw image or a second
+// container, and the other way round: the text must be on the one drive's disk before the temp
+// file goes from the other's.
+INSTANTIATE_TEST_SUITE_P(salvage_across_drives, crash_sweep,
+                         testing::ValuesIn(salvage_across_drives()), scenario_test_name);
 
 // The figures of the sweep, one line per program and kind of drive that ran.
 class figures_report : public testing::Environment {
@@ -139,8 +132,8 @@ class figures_report : public testing::Environment {
     void TearDown() override {
         for (const auto& [part, f] : totals)
             std::printf("crash sweep: %s: %d scenarios (%d that cut a write short left out), "
-                        "%ld image writes, %ld kills, %ld survived\n",
-                        part.c_str(), f.scenarios, f.left_out, f.writes, f.kills, f.survived);
+                        "%ld changes to the drives, %ld kills, %ld survived\n",
+                        part.c_str(), f.scenarios, f.left_out, f.changes, f.kills, f.survived);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -42,27 +44,45 @@ outcome run_traced(const scenario& s, const std::string& options, std::string& t
     return got;
 }
 
-std::string image_write_calls(const scenario& s) {
-    return s.drives_as == drive_kind::rainbow_imd ? "write" : "pwrite64";
+std::string drive_change_calls(const scenario& s) {
+    std::set<std::string> calls;
+    for (char drive : s.drives) {
+        drive_kind kind = kind_of_drive(s, drive);
+        if (kind == drive_kind::image || kind == drive_kind::rainbow)
+            calls.insert("pwrite64");
+        else if (is_container(kind))
+            calls.insert({"sendfile", "linkat", "rename", "renameat", "renameat2", "write"});
+        else
+            calls.insert({"write", "pwrite64", "ftruncate", "fsetxattr", "fchmod", "utimensat",
+                          "unlink", "unlinkat", "rename", "renameat", "renameat2", "mkdirat"});
+    }
+    std::string list;
+    for (const std::string& call : calls)
+        list += (list.empty() ? "" : ",") + call;
+    return list;
 }
 
-outcome run_counting_writes(const scenario& s, int& writes, const std::string& calls) {
-    std::string traced = calls.empty() ? image_write_calls(s) : calls;
+outcome run_listing_changes(const scenario& s, std::vector<drive_change>& changes) {
     std::string trace;
-    outcome got = run_traced(s, "-e trace=" + traced, trace);
-    writes = 0;
+    outcome got = run_traced(s, "-e trace=" + drive_change_calls(s), trace);
+    changes.clear();
+    std::map<std::string, int> made;
     std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-        writes += !line.empty() && !line.starts_with("+++") && !line.starts_with("---");
+    for (std::string line; std::getline(lines, line);) {
+        size_t name_end = line.find('(');
+        if (line.starts_with("+++") || line.starts_with("---") || name_end == std::string::npos)
+            continue;
+        std::string call = line.substr(0, name_end);
+        changes.push_back({call, ++made[call]});
+    }
     return got;
 }
 
-outcome run_killed_at_write(const scenario& s, int k, const std::string& calls) {
-    std::string traced = calls.empty() ? image_write_calls(s) : calls;
+outcome run_killed_at(const scenario& s, const drive_change& at) {
     std::string trace;
     // strace injects only into calls it traces.
     return run_traced(s,
-                      "-e trace=" + traced + " -e inject=" + traced +
-                          ":signal=SIGKILL:when=" + std::to_string(k),
+                      "-e trace=" + at.call + " -e inject=" + at.call +
+                          ":signal=SIGKILL:when=" + std::to_string(at.occurrence),
                       trace);
 }

@@ -1,9 +1,10 @@
-// Runs of a scenario under strace: traced, or with every write of the host's MS-DOS to its
-// images (image_write_calls) counted, or the program killed with SIGKILL on entering the K-th,
-// before that write reaches the image, as a crash would stop it.
+// Runs of a scenario under strace: traced, or with every call by which the host's MS-DOS changes
+// the files of its drives listed, or the program killed with SIGKILL on entering one of them,
+// before that change reaches the disk, as a crash would stop it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "scenario.h"
 
@@ -13,14 +14,25 @@ std::string strace_program();
 // The run as it is, with strace's trace of it (`options` say of what, as -e trace=... does).
 outcome run_traced(const scenario& s, const std::string& options, std::string& trace);
 
-// The calls by which the host writes the scenario's images: pwrite64 for raw images, written in
-// place; write for containers, written anew once the program has ended into a new file, which
-// is then named (linkat) and renamed over the old one (rename, renameat, renameat2).
-std::string image_write_calls(const scenario& s);
+// The calls by which the host changes the scenario's drives, in strace's syntax, for each kind
+// of drive it has: on a raw image pwrite64, written in place; on a container the copies of the
+// whole file (sendfile), into LibDsk's memory and into the new file, which is then named
+// (linkat) and renamed over the old one (rename, renameat, renameat2), and write, by which the
+// program's own output comes between; on a folder the writes to its files (write, pwrite64),
+// their emptying (ftruncate), attributes (fsetxattr, fchmod) and times (utimensat), the deletes
+// (unlink, unlinkat), renames and new folders (mkdirat). A file is created empty, so what its
+// creation changes is seen at the next of these calls.
+std::string drive_change_calls(const scenario& s);
 
-// The run as it is; `writes` is the number of its calls of `calls` (strace's syntax, those of
-// image_write_calls by default).
-outcome run_counting_writes(const scenario& s, int& writes, const std::string& calls = "");
+// One of those calls in a run: the call, and which of its calls it is (from 1), as strace
+// counts them for an injection, each call apart.
+struct drive_change {
+    std::string call;
+    int occurrence;
+};
 
-// The run killed at its `k`-th call (from 1) of each of `calls`, image_write_calls by default.
-outcome run_killed_at_write(const scenario& s, int k, const std::string& calls = "");
+// The run as it is; `changes` are its calls of drive_change_calls, in the order it made them.
+outcome run_listing_changes(const scenario& s, std::vector<drive_change>& changes);
+
+// The run killed on entering that change.
+outcome run_killed_at(const scenario& s, const drive_change& at);

@@ -83,12 +83,16 @@ void set_host_attributes(const fs::path& p, uint8_t attributes) {
 
 void lay_out_drives(const scenario& s, const fs::path& scratch) {
     for (char drive : s.drives)
-        fs::create_directories(drive_folder(s, scratch, drive));
-    fs::create_directories(drive_folder(s, scratch, s.current_drive) / s.current_directory);
+        if (kind_of_drive(s, drive) == drive_kind::folder)
+            fs::create_directories(drive_folder(s, scratch, drive));
+    if (kind_of_drive(s, s.current_drive) == drive_kind::folder)
+        fs::create_directories(drive_folder(s, scratch, s.current_drive) / s.current_directory);
     // Read-only and time stamps go on last, once every file below a folder is written; a link
     // has them from the file it leads to.
     for (const drive_file& f : s.before) {
         auto [drive, path] = split_drive(f.path, s.current_drive);
+        if (kind_of_drive(s, drive) != drive_kind::folder)
+            continue;
         fs::path p = drive_folder(s, scratch, drive) / path;
         fs::create_directories(p.parent_path());
         if (f.hard_link)
@@ -101,9 +105,9 @@ void lay_out_drives(const scenario& s, const fs::path& scratch) {
             write_bytes(p, f.bytes);
     }
     for (auto it = s.before.rbegin(); it != s.before.rend(); ++it) {
-        if (!it->link_to.empty())
-            continue;
         auto [drive, path] = split_drive(it->path, s.current_drive);
+        if (!it->link_to.empty() || kind_of_drive(s, drive) != drive_kind::folder)
+            continue;
         fs::path p = drive_folder(s, scratch, drive) / path;
         time_t when = static_cast<time_t>(base_time() + it->modified);
         struct utimbuf times {
@@ -119,7 +123,8 @@ void lay_out_drives(const scenario& s, const fs::path& scratch) {
 std::vector<drive_file> read_drives(const scenario& s, const fs::path& scratch) {
     std::vector<drive_file> files;
     for (char drive : s.drives) {
-        if (drive_folder(s, scratch, drive) != drive_folder(scratch, drive))
+        if (drive_folder(s, scratch, drive) != drive_folder(scratch, drive) ||
+            kind_of_drive(s, drive) != drive_kind::folder)
             continue;
         fs::path root = drive_folder(scratch, drive);
         std::string prefix = drive == s.current_drive ? "" : std::string(1, drive) + ":";

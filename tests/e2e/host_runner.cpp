@@ -1,5 +1,6 @@
 #include "host_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -29,9 +30,9 @@ std::vector<std::string> program_environment(const scenario& s, const fs::path& 
                                              const scenario_images& images) {
     std::vector<std::string> env;
     for (char drive : s.drives)
-        env.push_back(
-            std::string("MSDOS_DRIVE_") + drive + "=" +
-            (images.empty() ? drive_folder(s, scratch, drive).string() : images.at(drive)->path()));
+        env.push_back(std::string("MSDOS_DRIVE_") + drive + "=" +
+                      (images.count(drive) == 0 ? drive_folder(s, scratch, drive).string()
+                                                : images.at(drive)->path()));
     env.push_back(std::string("MSDOS_CURRENT_DRIVE=") + s.current_drive);
     env.push_back("MSDOS_VERSION=" + s.version);
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"})
@@ -58,12 +59,13 @@ std::vector<std::string> words_of(const char* text) {
     return words;
 }
 
-// On image drives the program starts in a folder that is no drive's: its current directory is
-// the current drive's root.
+// On an image drive the program starts in a folder that is no drive's: its current directory
+// is the current drive's root.
 [[noreturn]] void exec_program(const scenario& s, const fs::path& scratch,
                                const scenario_images& images) {
-    fs::path cwd = images.empty() ? drive_folder(s, scratch, s.current_drive) / s.current_directory
-                                  : scratch / "io";
+    fs::path cwd = images.count(s.current_drive) == 0
+                       ? drive_folder(s, scratch, s.current_drive) / s.current_directory
+                       : scratch / "io";
     if (chdir(cwd.c_str()) != 0)
         _exit(126);
     if (s.file_size_limit != 0) {
@@ -172,11 +174,8 @@ int run_on_terminal(const scenario& s, const fs::path& scratch, const scenario_i
 outcome run(const scenario& s, const fs::path& scratch, const terminal_action* action) {
     fs::path io = scratch / "io";
     fs::create_directories(io);
-    scenario_images images;
-    if (s.drives_as == drive_kind::folder)
-        lay_out_drives(s, scratch);
-    else
-        images = lay_out_images(s);
+    lay_out_drives(s, scratch);
+    scenario_images images = lay_out_images(s);
     fs::path input_file = io / "input", output_file = io / "output", error_file = io / "error";
     write_bytes(input_file, s.input);
 
@@ -224,10 +223,11 @@ outcome run(const scenario& s, const fs::path& scratch, const terminal_action* a
         result.output = read_bytes(output_file);
     }
     result.error = read_bytes(error_file);
-    if (images.empty())
-        result.files = read_drives(s, scratch);
-    else
-        read_images(s, images, result);
+    read_images(s, images, result);
+    std::vector<drive_file> on_folders = read_drives(s, scratch);
+    result.files.insert(result.files.end(), on_folders.begin(), on_folders.end());
+    std::sort(result.files.begin(), result.files.end(),
+              [](const drive_file& a, const drive_file& b) { return a.path < b.path; });
     return result;
 }
 

@@ -151,6 +151,14 @@ std::vector<uint64_t> changed_bytes(const std::string& before, const std::string
     return changed;
 }
 
+const disk_shape& diskette_shape_of_size(unsigned kilobytes) {
+    if (kilobytes == 360)
+        return diskette_360k_shape;
+    if (kilobytes == 1440)
+        return diskette_1440k_shape;
+    throw std::runtime_error("no diskette's tracks known for " + std::to_string(kilobytes) + " KB");
+}
+
 const image_kind& image_kind_of_size(unsigned kilobytes) {
     for (const image_kind& kind : image_kinds)
         if (kind.kilobytes == kilobytes && kind.partition_start == 0)
@@ -217,8 +225,10 @@ drive_image::drive_image(drive_kind kind, unsigned kilobytes,
                          const std::vector<drive_file>& files) {
     if (kind == drive_kind::folder)
         throw std::runtime_error("a folder drive is no image");
-    container_ = kind == drive_kind::rainbow_imd;
-    rainbow_ = kind == drive_kind::rainbow || container_;
+    container_ = is_container(kind);
+    rainbow_ = kind == drive_kind::rainbow || kind == drive_kind::rainbow_imd;
+    if (kind == drive_kind::pc_imd)
+        shape_ = diskette_shape_of_size(kilobytes);
     if (rainbow_)
         kilobytes = rainbow_readable_kind.kilobytes;
     const image_kind& size = rainbow_ ? rainbow_readable_kind : image_kind_of_size(kilobytes);
@@ -226,10 +236,10 @@ drive_image::drive_image(drive_kind kind, unsigned kilobytes,
     {
         std::lock_guard<std::mutex> hold(cache_lock);
         if (const std::string* bytes = made_images.find(made)) {
-            image_ = std::make_unique<scratch_image>(size, rainbow_ ? std::string() : *bytes);
-            path_ = rainbow_ ? image_->folder() + (container_ ? "/rainbow.imd" : "/rainbow.img")
-                             : image_->path();
-            if (rainbow_)
+            bool apart = rainbow_ || container_; // the drive's file is not the tools' image
+            image_ = std::make_unique<scratch_image>(size, apart ? std::string() : *bytes);
+            path_ = apart ? image_->folder() + file_name() : image_->path();
+            if (apart)
                 write_bytes(path_, *bytes);
             return;
         }
@@ -242,53 +252,75 @@ drive_image::drive_image(drive_kind kind, unsigned kilobytes,
         fill_image(*image_, files);
     if (container_) {
         std::string raw = path_;
-        path_ = image_->folder() + "/rainbow.imd";
-        write_bytes(path_, container_of(read_bytes(raw), rx50_shape, container_kind::imd));
-        std::remove(raw.c_str());
+        path_ = image_->folder() + file_name();
+        write_bytes(path_, container_of(read_bytes(raw), shape_, container_kind::imd));
+        if (rainbow_)
+            std::remove(raw.c_str());
     }
     std::string bytes = read_bytes(path_);
     std::lock_guard<std::mutex> hold(cache_lock);
     made_images.add(made, bytes, bytes.size());
 }
 
+std::string drive_image::file_name() const {
+    return container_ ? (rainbow_ ? "/rainbow.imd" : "/diskette.imd") : "/rainbow.img";
+}
+
+namespace {
+
+// An ImageDisk file's tracks, without the header line before its comment's end (1Ah) that
+// LibDsk stamps with the time of writing: the same disk written again is one seen before.
+std::string tracks_of(const std::string& imd) {
+    size_t end = imd.find('\x1A');
+    return end == std::string::npos ? imd : "IMD tracks\n" + imd.substr(end + 1);
+}
+
+} // namespace
+
 image_contents drive_image::contents() const {
     std::string bytes = read_bytes(path_);
+    std::string seen_as = container_ ? tracks_of(bytes) : bytes;
     {
         std::lock_guard<std::mutex> hold(cache_lock);
-        if (const image_contents* seen = seen_images.find(bytes))
+        if (const image_contents* seen = seen_images.find(seen_as))
             return *seen;
     }
-    if (container_) {
+    if (container_ && rainbow_) {
         std::string raw = image_->folder() + "/rainbow.img";
         write_bytes(raw, raw_of(bytes, rx50_shape));
         copy_for_reading(raw, rx50_order::physical, *image_);
         std::remove(raw.c_str());
+    } else if (container_) {
+        write_bytes(image_->path(), raw_of(bytes, shape_));
     } else if (rainbow_) {
         copy_for_reading(path_, rx50_order::physical, *image_);
     }
     image_contents got{read_image(*image_), image_->fsck_report()};
     std::lock_guard<std::mutex> hold(cache_lock);
-    seen_images.add(bytes, got, bytes.size() + made_size(got));
+    seen_images.add(seen_as, got, seen_as.size() + made_size(got));
     return got;
 }
 
 scenario_images lay_out_images(const scenario& s) {
-    if (!s.current_directory.empty())
+    if (!s.current_directory.empty() && kind_of_drive(s, s.current_drive) != drive_kind::folder)
         throw std::runtime_error("the current directory of an image drive is its root");
     std::map<char, std::vector<drive_file>> files;
     for (char drive : s.drives)
-        files[drive];
+        if (kind_of_drive(s, drive) != drive_kind::folder)
+            files[drive];
     for (drive_file f : s.before) {
         char drive = s.current_drive;
         if (f.path.size() >= 2 && f.path[1] == ':') {
             drive = f.path[0];
             f.path = f.path.substr(2);
         }
-        files[drive].push_back(f);
+        if (files.count(drive) != 0)
+            files[drive].push_back(f);
     }
     scenario_images images;
     for (const auto& [drive, on_it] : files)
-        images[drive] = std::make_unique<drive_image>(s.drives_as, s.image_kilobytes, on_it);
+        images[drive] =
+            std::make_unique<drive_image>(kind_of_drive(s, drive), s.image_kilobytes, on_it);
     return images;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "container_image.h"
 #include "fat_image.h"
 #include "scenario.h"
 
@@ -28,6 +29,8 @@ std::vector<uint64_t> changed_bytes(const std::string& before, const std::string
 
 // The PC diskette or volume of that many kilobytes among image_kinds (160 ... 2880, 16384).
 const image_kind& image_kind_of_size(unsigned kilobytes);
+// The tracks of a PC diskette of that many kilobytes (360 or 1440), as a container holds them.
+const disk_shape& diskette_shape_of_size(unsigned kilobytes);
 
 // Every file and folder on the image, a line each: its path, its attribute byte in hexadecimal,
 // and its bytes made visible.
@@ -45,8 +48,9 @@ struct image_contents {
 
 // One drive of a run as an image file of `kind` (drive_kind::image: a PC diskette or volume of
 // `kilobytes`), its files put on by fill_image; drive_kind::rainbow: a Rainbow diskette in
-// physical order, made by make_rainbow_image; drive_kind::rainbow_imd: that diskette in an
-// ImageDisk container, read back through a raw image that dsktrans makes of it. The tools see the
+// physical order, made by make_rainbow_image; drive_kind::rainbow_imd and drive_kind::pc_imd:
+// that diskette or a PC diskette in an ImageDisk container, read back through a raw image that
+// dsktrans makes of it. The tools see the
 // same bytes alike, so an image of the same files is made once per process and copied, and an image
 // that comes back as one seen before is not read again: the fault sweep's faulted runs mostly leave
 // one of a few.
@@ -58,11 +62,16 @@ class drive_image {
     image_contents contents() const;
 
   private:
-    // For a Rainbow image, a copy of it with a parameter block, which the tools read.
+    // The drive's file in the tools' folder, where it is not their image itself.
+    std::string file_name() const;
+
+    // For a Rainbow image or a container, the raw image with a parameter block that the tools
+    // read.
     std::unique_ptr<scratch_image> image_;
     std::string path_;
     bool rainbow_ = false;
-    bool container_ = false; // the Rainbow diskette in an ImageDisk container
+    bool container_ = false;        // the diskette in an ImageDisk container
+    disk_shape shape_ = rx50_shape; // of the container's tracks
 };
 
 // A run of `program` with the image file at `path` as drive A, the current drive, beside an
@@ -70,7 +79,8 @@ class drive_image {
 scenario on_image_as_drive_a(const std::string& name, const std::string& program,
                              const std::string& path);
 
-// A scenario's drives as images of its kind and size, by letter, with its files on them.
+// A scenario's image drives as images of their kind and size, by letter, with their files on
+// them; none for its folder drives.
 using scenario_images = std::map<char, std::unique_ptr<drive_image>>;
 scenario_images lay_out_images(const scenario& s);
 

@@ -6,6 +6,17 @@ void PrintTo(const scenario& s, std::ostream* os) {
     *os << s.name;
 }
 
+drive_kind kind_of_drive(const scenario& s, char drive) {
+    for (const auto& [letter, kind] : s.drive_kinds)
+        if (letter == drive)
+            return kind;
+    return s.drives_as;
+}
+
+bool is_container(drive_kind kind) {
+    return kind == drive_kind::rainbow_imd || kind == drive_kind::pc_imd;
+}
+
 drive_file file(const std::string& path, const std::string& bytes, int64_t modified) {
     drive_file f;
     f.path = path;

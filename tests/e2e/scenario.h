@@ -47,6 +47,9 @@ enum class drive_kind {
     // Each one such a Rainbow diskette kept in an ImageDisk container that dsktrans makes of
     // it, as archives and ImageDisk keep it.
     rainbow_imd,
+    // Each one a PC diskette of image_kilobytes, made as for `image`, kept in an ImageDisk
+    // container that dsktrans makes of it.
+    pc_imd,
 };
 
 struct scenario {
@@ -80,6 +83,9 @@ struct scenario {
     // latest when the program ends, and a folder drive keeps no such mark.
     std::vector<drive_file> expected_files_on_image;
     drive_kind drives_as = drive_kind::folder;
+    // Drives laid out otherwise than drives_as, by letter: a run across kinds of drive, such
+    // as {{'A', drive_kind::pc_imd}} beside a folder.
+    std::vector<std::pair<char, drive_kind>> drive_kinds{};
     unsigned image_kilobytes = 360; // the size of each image, a PC diskette's or larger
     // The most bytes that the program may write to a file, as `ulimit -f` sets it; 0: no limit.
     uint64_t file_size_limit = 0;
@@ -87,6 +93,11 @@ struct scenario {
     // which finds the program by name on PATH), or none: the tests' own user runs it.
     std::vector<std::string> run_as{};
 };
+
+// How the drive of that letter is laid out: as drive_kinds names it, else as drives_as.
+drive_kind kind_of_drive(const scenario& s, char drive);
+// Whether the host holds the drive in a container, written back as a new file.
+bool is_container(drive_kind kind);
 
 // What a run gave.
 struct outcome {

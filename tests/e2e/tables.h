@@ -9,6 +9,11 @@
 
 std::vector<scenario> salvage_scenarios();
 std::vector<scenario> bootmender_scenarios();
+// salvage's rows whose lost file and temp file lie on drives of different kinds, each on every
+// layout it is for: the lost file in a container (a PC or a Rainbow diskette in an IMD) beside
+// the temp file on a folder, on a raw image or in a second container; and the temp file in a
+// container beside the lost file on a folder.
+std::vector<scenario> salvage_across_drives();
 
 // The rows that can run on drives of that kind, each with its drives laid out so: the kind is a
 // column of the tables, the rows themselves the same.

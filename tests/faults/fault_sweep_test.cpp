@@ -1,7 +1,8 @@
 // The fault sweep: every end-to-end scenario of both programs, on folder drives and on image
-// drives, run once as it is to learn the interrupt 21h calls it makes, then once for each fault
-// that each of those calls can be handed, and each faulted run judged against the run without
-// a fault; on images fsck.fat -n must call every image clean after every run.
+// drives, and salvage's across drives of different kinds, run once as it is to learn the
+// interrupt 21h calls it makes, then once for each fault that each of those calls can be
+// handed, and each faulted run judged against the run without a fault; on images fsck.fat -n
+// must call every image clean after every run.
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -54,7 +55,9 @@ class fault_sweep : public testing::TestWithParam<scenario> {};
 TEST_P(fault_sweep, survives_every_fault_of_every_call) {
     const scenario& s = GetParam();
     figures& counts =
-        totals[s.program + (s.drives_as == drive_kind::folder ? "" : " on image drives")];
+        totals[s.program + (!s.drive_kinds.empty()              ? " across drives"
+                            : s.drives_as == drive_kind::folder ? ""
+                                                                : " on image drives")];
     if (injects_its_own_fault(s)) {
         ++counts.left_out;
         GTEST_SKIP() << "the scenario injects a fault of its own";
@@ -95,6 +98,10 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
 }
 
 INSTANTIATE_ON_EVERY_TABLE(fault_sweep);
+// The lost file in a container and the temp file on a folder, a raw image or a second
+// container, and the other way round.
+INSTANTIATE_TEST_SUITE_P(salvage_across_drives, fault_sweep,
+                         testing::ValuesIn(salvage_across_drives()), scenario_test_name);
 
 // The figures of the sweep, one line per program that ran, for tools/fault_sweep.
 class figures_report : public testing::Environment {

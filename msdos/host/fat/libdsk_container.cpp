@@ -255,6 +255,10 @@ bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sector
             return false;
         }
     }
+    // An ImageDisk file gets its own header and comment back below, so LibDsk is given none
+    // to write: it writes past its buffer with some comments it read itself (a NUL in one).
+    if (c.kind == "imd")
+        dsk_set_comment(c.driver, "");
     dsk_err_t e = dsk_close(&c.driver);
     if (e != DSK_ERR_OK) {
         reason = "LibDsk cannot write the container: " + libdsk_error(e);

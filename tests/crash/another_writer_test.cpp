@@ -355,7 +355,7 @@ TEST(libdsk_process, holds_none_of_the_program_s_files) {
 // Another program writes the container while the new one is made and confirmed: strace holds
 // the program for three seconds once the new file is named, right before the rename, and the
 // other program rewrites the container then. Its write is kept and the write-back refused, the
-// new file gone.
+// new file gone; IO.SYS's close, which asked for the write-back, fails with it.
 TEST(another_writer, a_write_of_the_container_while_it_is_written_back_is_kept) {
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
@@ -392,7 +392,9 @@ TEST(another_writer, a_write_of_the_container_while_it_is_written_back_is_kept) 
 
     EXPECT_EQ(got.error, "msdos: MSDOS_DRIVE_A=" + container +
                              ": the container was changed by another program during the run; "
-                             "the file is as it was\n");
+                             "the file is as it was\n"
+                             "\r\n DOS error code: 31\r\n  from function: 3E Close\r\n\r\n"
+                             "\\IO.SYS\r\nDOS error while closing IO.SYS.\r\n");
     EXPECT_EQ(got.status, 2);
     EXPECT_TRUE(read_bytes(container) == theirs);
     for (const auto& e : std::filesystem::directory_iterator(made.folder()))

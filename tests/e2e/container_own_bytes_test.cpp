@@ -286,4 +286,26 @@ INSTANTIATE_TEST_SUITE_P(comments, container_teledisk_comment, testing::ValuesIn
                              return std::string(info.param.name);
                          });
 
+// A TeleDisk file with advanced compression has its comment in the compressed stream, which
+// the host does not unpack: the comment is written as LibDsk writes it (a byte from 80h on as
+// FFh, the text a byte shorter for it), once, and the later write-backs of the run keep that.
+TEST(container_teledisk_compressed_comment, is_written_as_libdsk_writes_it_once_a_run) {
+    patch_disk disk;
+    std::string td0 = with_advanced_compression(with_teledisk_comment(
+        container_of(disk.raw(), rx50_shape, container_kind::td0, ""), {a_date, "ab\x82"
+                                                                                "cd"}));
+    write_bytes(disk.path(container_kind::td0), td0);
+
+    outcome got = disk.patch(container_kind::td0);
+    ASSERT_EQ(got.status, 0) << visible(got.error);
+
+    std::string written = read_bytes(disk.path(container_kind::td0));
+    ASSERT_EQ(written.substr(0, 2), "TD");
+    teledisk_comment kept = comment_of(written);
+    EXPECT_EQ(visible(kept.date), visible(a_date));
+    EXPECT_EQ(visible(kept.text), visible("ab\xFF"
+                                          "c"));
+    disk.expect_patched(written);
+}
+
 } // namespace

@@ -98,4 +98,14 @@ bool frame_again(std::string& written, const container_framing& original) {
     return true;
 }
 
+container_framing framing_after(const container_framing& original, const std::string& written) {
+    container_framing after = original;
+    teledisk_file walked;
+    if (!original.teledisk && original.header.empty() && walk_teledisk(written, walked)) {
+        after.teledisk = true;
+        after.comment = teledisk_comment_of(written);
+    }
+    return after;
+}
+
 } // namespace fat

@@ -29,4 +29,10 @@ container_framing framing_of(const std::string& file);
 // comment and its padding; false when it holds no header of its own to replace.
 bool frame_again(std::string& written, const container_framing& original);
 
+// The framing that the later rewrites of a run keep, after LibDsk wrote `written` from a file
+// framed as `original`: the original's, but where that was a TeleDisk file with advanced
+// compression, whose comment lies in a stream the host does not unpack, the comment as LibDsk
+// wrote it first, so that LibDsk changes it once rather than at every rewrite.
+container_framing framing_after(const container_framing& original, const std::string& written);
+
 } // namespace fat

@@ -1,8 +1,8 @@
 // What a container file holds beside its sectors, through a write-back: an ImageDisk file's
 // header line and comment, padding after the container's end, a TeleDisk sector whose data
-// fail their check, and a TeleDisk comment, which LibDsk alone writes. Each run patches IO.SYS,
-// so the container is written back; the file is judged by its bytes and by dsktrans, mtools
-// and fsck.fat.
+// fail their check, and a TeleDisk comment. Each run patches IO.SYS, so the container is
+// written back twice; the file is judged by its bytes and by dsktrans, dskid, mtools and
+// fsck.fat.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -237,17 +237,20 @@ const comment_case comment_cases[] = {
      "[2025-12-24T12:00:00] line one\r"},
 };
 
+uint8_t byte_of(const std::string& file, size_t n) {
+    return static_cast<uint8_t>(file.at(n));
+}
+
 // The record after the file's 12-byte header, to the first track: ten bytes of its check,
 // length and date, and its text; empty when the header's flag says there is none.
 std::string comment_record(const std::string& td0) {
-    if ((static_cast<uint8_t>(td0.at(7)) & 0x80) == 0)
+    if ((byte_of(td0, 7) & 0x80) == 0)
         return "";
-    return td0.substr(12, 10 + (static_cast<uint8_t>(td0.at(14)) | td0.at(15) << 8));
+    return td0.substr(12, 10 + (byte_of(td0, 14) | byte_of(td0, 15) << 8));
 }
 
 uint16_t header_check(const std::string& td0) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(td0.at(10)) | static_cast<uint8_t>(td0.at(11))
-                                                                        << 8);
+    return static_cast<uint16_t>(byte_of(td0, 10) | byte_of(td0, 11) << 8);
 }
 
 // dskid's words on its line for the comment of the file at `path`; empty when it shows none.

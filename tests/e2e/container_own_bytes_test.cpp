@@ -1,8 +1,8 @@
 // What a container file holds beside its sectors, through a write-back: an ImageDisk file's
 // header line and comment, padding after the container's end, a TeleDisk sector whose data
-// fail their check, and a TeleDisk comment, which LibDsk alone writes. Each run patches IO.SYS,
-// so the container is written back; the file is judged by its bytes and by dsktrans, mtools
-// and fsck.fat.
+// fail their check, and a TeleDisk comment. Each run patches IO.SYS, so the container is
+// written back twice; the file is judged by its bytes and by dsktrans, dskid, mtools and
+// fsck.fat.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "io_sys_image.h"
 #include "line_ends.h"
 #include "rainbow_image.h"
+#include "teledisk_compression.h"
 #include "teledisk_records.h"
 #include "temp_file_builder.h"
 
@@ -181,16 +182,17 @@ INSTANTIATE_TEST_SUITE_P(sectors, container_teledisk_check, testing::ValuesIn(ch
                              return std::string(info.param.name);
                          });
 
-// A TeleDisk comment is LibDsk's to write: its text to the first NUL that is not one of two
-// (TeleDisk's lines apart by one NUL keep the first only, lines apart by two are kept), a byte
-// from 80h on written as FFh with the comment shortened at its end, and its date kept but for
-// a month past 11, which is taken modulo 12. A comment that ends with a NUL gets a second, and
-// what LibDsk finds beyond its buffer after it.
+// A TeleDisk comment record is kept byte for byte, its check and date too, however LibDsk
+// understands it (it writes a byte from 80h on as FFh with the text shortened at its end, keeps
+// the first of lines apart by one NUL, takes a month past 11 modulo 12, and adds a NUL and stray
+// bytes to a text that ends with one): through both write-backs of a run, at IO.SYS's close and
+// at the end for its attributes. The header's flag and check agree with what follows, and
+// LibDsk still reads the file and its comment.
 struct comment_case {
     const char* name;
+    bool commented; // false: the file has no comment record
     teledisk_comment given;
-    teledisk_comment written;
-    bool text_begins = false; // the written text only begins with the expected
+    std::string shown; // dskid's words for the comment: its date and text
 };
 
 void PrintTo(const comment_case& c, std::ostream* os) {
@@ -200,55 +202,113 @@ void PrintTo(const comment_case& c, std::ostream* os) {
 const std::string a_date("\x7D\x0B\x18\x0C\x00\x00", 6); // 2025-12-24 12:00:00
 
 const comment_case comment_cases[] = {
-    {"one_line", {a_date, "Rainbow boot disk"}, {a_date, "Rainbow boot disk"}},
+    {"none", false, {}, ""},
+    {"one_line", true, {a_date, "Rainbow boot disk"}, "[2025-12-24T12:00:00] Rainbow boot disk"},
+    {"empty", true, {a_date, ""}, "[2025-12-24T12:00:00] "},
     {"lines_apart_by_one_nul",
+     true,
      {a_date, std::string("line one\0line two", 17)},
-     {a_date, "line one"}},
+     "[2025-12-24T12:00:00] line one"},
+    // dskid shows each line on a line of its own.
     {"lines_apart_by_two_nuls",
+     true,
      {a_date, std::string("line one\0\0line two", 18)},
-     {a_date, std::string("line one\0\0line two", 18)}},
+     "[2025-12-24T12:00:00] line one\r"},
+    {"begins_with_a_nul", true, {a_date, std::string("\0line one", 9)}, "[2025-12-24T12:00:00] "},
     {"bytes_from_80h",
+     true,
      {a_date, "ab\x82"
               "cd"},
-     {a_date, "ab\xFF"
-              "c"}},
+     "[2025-12-24T12:00:00] ab\x82"
+     "cd"},
     {"control_bytes",
+     true,
      {a_date, "ab\x01\x1A"
               "cd"},
-     {a_date, "ab\x01\x1A"
-              "cd"}},
+     "[2025-12-24T12:00:00] ab\x01\x1A"
+     "cd"},
     {"month_past_11",
+     true,
      {std::string("\x63\x0C\x1F\x17\x3B\x3B", 6), "x"},
-     {std::string("\x63\x00\x1F\x17\x3B\x3B", 6), "x"}},
+     "[1999-01-31T23:59:59] x"},
     {"ends_with_a_nul",
+     true,
      {a_date, std::string("line one\0", 9)},
-     {a_date, std::string("line one\0\0", 10)},
-     true},
+     "[2025-12-24T12:00:00] line one\r"},
 };
+
+uint8_t byte_of(const std::string& file, size_t n) {
+    return static_cast<uint8_t>(file.at(n));
+}
+
+// The record after the file's 12-byte header, to the first track: ten bytes of its check,
+// length and date, and its text; empty when the header's flag says there is none.
+std::string comment_record(const std::string& td0) {
+    if ((byte_of(td0, 7) & 0x80) == 0)
+        return "";
+    return td0.substr(12, 10 + (byte_of(td0, 14) | byte_of(td0, 15) << 8));
+}
+
+uint16_t header_check(const std::string& td0) {
+    return static_cast<uint16_t>(byte_of(td0, 10) | byte_of(td0, 11) << 8);
+}
+
+// dskid's words on its line for the comment of the file at `path`; empty when it shows none.
+std::string shown_comment(const std::string& path) {
+    std::string report = dskid_report(path);
+    size_t at = report.find("Comment:");
+    if (at == std::string::npos)
+        return "";
+    at = report.find_first_not_of(' ', at + 8);
+    return report.substr(at, report.find('\n', at) - at);
+}
 
 class container_teledisk_comment : public testing::TestWithParam<comment_case> {};
 
-TEST_P(container_teledisk_comment, is_written_back_as_libdsk_writes_it) {
+TEST_P(container_teledisk_comment, is_kept_byte_for_byte_by_every_write_back) {
     const comment_case& c = GetParam();
     patch_disk disk;
-    std::string td0 = with_teledisk_comment(
-        container_of(disk.raw(), rx50_shape, container_kind::td0, "side 1"), c.given);
+    std::string td0 = container_of(disk.raw(), rx50_shape, container_kind::td0, "");
+    if (c.commented)
+        td0 = with_teledisk_comment(td0, c.given);
     write_bytes(disk.path(container_kind::td0), td0);
 
     outcome got = disk.patch(container_kind::td0);
     ASSERT_EQ(got.status, 0) << visible(got.error);
 
     std::string written = read_bytes(disk.path(container_kind::td0));
-    teledisk_comment kept = comment_of(written);
-    EXPECT_EQ(visible(kept.date), visible(c.written.date));
-    std::string text = c.text_begins ? kept.text.substr(0, c.written.text.size()) : kept.text;
-    EXPECT_EQ(visible(text), visible(c.written.text));
+    ASSERT_GT(written.size(), 12u);
+    EXPECT_EQ(visible(comment_record(written)), visible(comment_record(td0)));
+    EXPECT_EQ(header_check(written), teledisk_crc(written.substr(0, 10)));
     disk.expect_patched(written);
+    EXPECT_EQ(visible(shown_comment(disk.path(container_kind::td0))), visible(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(comments, container_teledisk_comment, testing::ValuesIn(comment_cases),
                          [](const testing::TestParamInfo<comment_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A TeleDisk file with advanced compression has its comment in the compressed stream, which
+// the host does not unpack: the comment is written as LibDsk writes it (a byte from 80h on as
+// FFh, the text a byte shorter for it), once, and the later write-backs of the run keep that.
+TEST(container_teledisk_compressed_comment, is_written_as_libdsk_writes_it_once_a_run) {
+    patch_disk disk;
+    std::string td0 = with_advanced_compression(with_teledisk_comment(
+        container_of(disk.raw(), rx50_shape, container_kind::td0, ""), {a_date, "ab\x82"
+                                                                                "cd"}));
+    write_bytes(disk.path(container_kind::td0), td0);
+
+    outcome got = disk.patch(container_kind::td0);
+    ASSERT_EQ(got.status, 0) << visible(got.error);
+
+    std::string written = read_bytes(disk.path(container_kind::td0));
+    ASSERT_EQ(written.substr(0, 2), "TD");
+    teledisk_comment kept = comment_of(written);
+    EXPECT_EQ(visible(kept.date), visible(a_date));
+    EXPECT_EQ(visible(kept.text), visible("ab\xFF"
+                                          "c"));
+    disk.expect_patched(written);
+}
 
 } // namespace

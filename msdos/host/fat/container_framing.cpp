@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fat/teledisk_comment.h"
 #include "fat/teledisk_sectors.h"
 
 namespace fat {
@@ -71,7 +72,11 @@ container_framing framing_of(const std::string& file) {
             return framing;
     } else {
         teledisk_file walked;
-        if (!walk_teledisk(file, walked) || !is_padding(file, walked.end))
+        if (!walk_teledisk(file, walked))
+            return framing;
+        framing.teledisk = true;
+        framing.comment = teledisk_comment_of(file);
+        if (!is_padding(file, walked.end))
             return framing;
         length = walked.end;
     }
@@ -87,8 +92,20 @@ bool frame_again(std::string& written, const container_framing& original) {
             return false;
         written.replace(0, header_end + 1, original.header);
     }
+    if (original.teledisk && !put_teledisk_comment(written, original.comment))
+        return false;
     written += original.padding;
     return true;
+}
+
+container_framing framing_after(const container_framing& original, const std::string& written) {
+    container_framing after = original;
+    teledisk_file walked;
+    if (!original.teledisk && original.header.empty() && walk_teledisk(written, walked)) {
+        after.teledisk = true;
+        after.comment = teledisk_comment_of(written);
+    }
+    return after;
 }
 
 } // namespace fat

@@ -283,6 +283,7 @@ bool rewrite_in_child(const std::vector<uint8_t>& changed, const uint8_t* sector
         reason = "cannot read the container that LibDsk wrote";
         return false;
     }
+    state.framing = framing_after(state.framing, rewritten);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "fat/teledisk_sectors.h"
 
+#include "fat/teledisk_crc.h"
+
 namespace fat {
 
 namespace {
@@ -11,16 +13,6 @@ constexpr uint8_t end_of_tracks = 0xFF;
 // A sector's flags: its data read with a CRC error, and its data left out of the file.
 constexpr uint8_t data_error = 0x02;
 constexpr uint8_t no_data = 0x30;
-
-uint16_t crc16(const uint8_t* bytes, size_t count) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<uint16_t>(bytes[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
-    }
-    return crc;
-}
 
 // Bytes of the file read in order, none past its end.
 class cursor {
@@ -83,7 +75,7 @@ bool walk_teledisk(const std::string& file, teledisk_file& walked) {
     cursor in(file, 0);
     const uint8_t* header = nullptr;
     if (!in.take(header_size, header) || header[0] != 'T' || header[1] != 'D' ||
-        crc16(header, 10) != (header[10] | header[11] << 8))
+        teledisk_crc(header, 10) != (header[10] | header[11] << 8))
         return false;
     if (header[7] & has_comment) {
         const uint8_t* comment = nullptr;
@@ -128,7 +120,7 @@ bool walk_teledisk(const std::string& file, teledisk_file& walked) {
                            expand(coded, length[0] | length[1] << 8, size, data);
                 if (s.judged)
                     s.data_check = static_cast<uint8_t>(
-                        crc16(reinterpret_cast<const uint8_t*>(data.data()), size));
+                        teledisk_crc(reinterpret_cast<const uint8_t*>(data.data()), size));
             }
             walked.sectors.push_back(s);
         }

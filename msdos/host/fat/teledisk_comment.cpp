@@ -2,17 +2,17 @@
 
 #include <cstdint>
 
-#include "fat/teledisk_crc.h"
+#include "fat/teledisk_format.h"
 
 namespace fat {
 
 namespace {
 
-constexpr size_t header_size = 12;
-constexpr size_t flags_at = 7;
-constexpr size_t check_at = 10;
-constexpr uint8_t has_comment = 0x80;
-constexpr size_t record_header_size = 10;
+constexpr size_t header_size = teledisk_header_size;
+constexpr size_t flags_at = teledisk_flags_at;
+constexpr size_t check_at = teledisk_check_at;
+constexpr uint8_t has_comment = teledisk_has_comment;
+constexpr size_t record_header_size = teledisk_comment_header_size;
 
 uint8_t byte(const std::string& file, size_t n) {
     return static_cast<uint8_t>(file[n]);

@@ -1,14 +1,14 @@
 #include "fat/teledisk_sectors.h"
 
-#include "fat/teledisk_crc.h"
+#include "fat/teledisk_format.h"
 
 namespace fat {
 
 namespace {
 
-constexpr size_t header_size = 12;
-constexpr size_t comment_header_size = 10;
-constexpr uint8_t has_comment = 0x80;
+constexpr size_t header_size = teledisk_header_size;
+constexpr size_t comment_header_size = teledisk_comment_header_size;
+constexpr uint8_t has_comment = teledisk_has_comment;
 constexpr uint8_t end_of_tracks = 0xFF;
 // A sector's flags: its data read with a CRC error, and its data left out of the file.
 constexpr uint8_t data_error = 0x02;
@@ -75,9 +75,9 @@ bool walk_teledisk(const std::string& file, teledisk_file& walked) {
     cursor in(file, 0);
     const uint8_t* header = nullptr;
     if (!in.take(header_size, header) || header[0] != 'T' || header[1] != 'D' ||
-        teledisk_crc(header, 10) != (header[10] | header[11] << 8))
+        teledisk_crc(header, teledisk_check_at) != (header[10] | header[11] << 8))
         return false;
-    if (header[7] & has_comment) {
+    if (header[teledisk_flags_at] & has_comment) {
         const uint8_t* comment = nullptr;
         const uint8_t* text = nullptr;
         if (!in.take(comment_header_size, comment) || !in.take(comment[2] | comment[3] << 8, text))

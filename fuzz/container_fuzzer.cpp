@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fat/disk.h"
+#include "disks/disk.h"
 #include "fat/volume.h"
 #include "scratch.h"
 
@@ -31,8 +31,8 @@ const std::string& container_path() {
 std::unique_ptr<fat::volume> mount(bool write_protected, std::string& reason) {
     auto clock = [] { return dos_file_time{0x6000, 0x5A21}; };
     return fat::volume::mount(container_path(),
-                              write_protected ? fat::disk_access::write_protected
-                                              : fat::disk_access::as_allowed,
+                              write_protected ? disks::disk_access::write_protected
+                                              : disks::disk_access::as_allowed,
                               clock, reason);
 }
 

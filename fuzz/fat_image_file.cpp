@@ -55,7 +55,7 @@ std::unique_ptr<fat::volume> mount(bool read_only, std::string& reason) {
     }
     auto clock = [] { return dos_file_time{0x6000, 0x5A21}; };
     std::unique_ptr<fat::volume> volume =
-        fat::volume::mount(image_path(), fat::disk_access::as_allowed, clock, reason);
+        fat::volume::mount(image_path(), disks::disk_access::as_allowed, clock, reason);
     if (read_only && syscall(SYS_capset, &header, held) != 0)
         give_up("capset");
     return volume;

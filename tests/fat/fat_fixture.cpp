@@ -23,7 +23,7 @@ std::string random_bytes(size_t count, unsigned seed) {
 }
 
 std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason,
-                                         fat::disk_access access) {
+                                         disks::disk_access access) {
     return fat::volume::mount(
         path, access, [] { return test_stamp; }, reason);
 }

@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "fat/isolated_process.h"
+#include "disks/isolated_process.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ TEST(isolated_process, holds_only_the_standard_descriptors_its_socket_and_the_le
     int lent = memfd_create("lent", MFD_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_GE(lent, 0);
-    fat::isolated_process process;
+    disks::isolated_process process;
     std::string reason;
     ASSERT_TRUE(process.start(
-        [](fat::isolated_channel& channel) {
+        [](disks::isolated_channel& channel) {
             channel.tell(std::to_string(channel.lent(0)) + " | " + open_descriptors());
         },
         4096, {lent}, reason))
@@ -70,10 +70,10 @@ TEST(isolated_process, holds_only_the_standard_descriptors_its_socket_and_the_le
 // What the parent writes in the shared memory the child reads, and what the child writes there
 // the parent reads, without a message carrying it.
 TEST(isolated_process, shares_its_memory_both_ways) {
-    fat::isolated_process process;
+    disks::isolated_process process;
     std::string reason;
     ASSERT_TRUE(process.start(
-        [](fat::isolated_channel& channel) {
+        [](disks::isolated_channel& channel) {
             std::string told;
             if (!channel.listen(told))
                 return;
@@ -93,7 +93,7 @@ TEST(isolated_process, shares_its_memory_both_ways) {
 
 struct child_failure {
     const char* name;
-    void (*child)(fat::isolated_channel&);
+    void (*child)(disks::isolated_channel&);
     unsigned seconds;
     const char* reason;
 };
@@ -103,11 +103,11 @@ void PrintTo(const child_failure& f, std::ostream* os) {
 }
 
 const child_failure child_failures[] = {
-    {"crash", [](fat::isolated_channel&) { raise(SIGSEGV); }, 10,
+    {"crash", [](disks::isolated_channel&) { raise(SIGSEGV); }, 10,
      "LibDsk crashed on the container (Segmentation fault)"},
-    {"silence", [](fat::isolated_channel&) { sleep(30); }, 1,
+    {"silence", [](disks::isolated_channel&) { sleep(30); }, 1,
      "LibDsk took more than 1 seconds over the container"},
-    {"end_without_a_word", [](fat::isolated_channel&) {}, 10, "LibDsk failed on the container"},
+    {"end_without_a_word", [](disks::isolated_channel&) {}, 10, "LibDsk failed on the container"},
 };
 
 class isolated_process_failure : public testing::TestWithParam<child_failure> {};
@@ -115,7 +115,7 @@ class isolated_process_failure : public testing::TestWithParam<child_failure> {}
 // The parent's wait ends with the reason, the child gone, and nothing more is heard of it.
 TEST_P(isolated_process_failure, ends_the_wait_with_its_reason) {
     const child_failure& f = GetParam();
-    fat::isolated_process process;
+    disks::isolated_process process;
     std::string reason;
     ASSERT_TRUE(process.start(f.child, 4096, {}, reason)) << reason;
     std::string message;

@@ -111,17 +111,17 @@ struct protection_case {
     const char* name;
     // Makes the image write-protected; false when this user cannot.
     std::function<bool(const std::string& path)> protect;
-    fat::disk_access access;
+    disks::disk_access access;
 };
 
 const protection_case protections[] = {
-    {"the_host_refuses_writing", forbid_writing, fat::disk_access::as_allowed},
+    {"the_host_refuses_writing", forbid_writing, disks::disk_access::as_allowed},
     // Root may open such a file for writing, but a write-protected disk it is for every user.
     {"no_write_permission_bit",
      [](const std::string& path) { return chmod(path.c_str(), 0444) == 0; },
-     fat::disk_access::as_allowed},
+     disks::disk_access::as_allowed},
     {"write_protected_by_the_setting", [](const std::string&) { return true; },
-     fat::disk_access::write_protected},
+     disks::disk_access::write_protected},
 };
 
 TEST(fat_mount, a_write_protected_image_is_read_and_never_written) {

@@ -3,7 +3,7 @@
 // that program's FAT or entries, and an open file whose clusters it took still fails.
 #include <functional>
 
-#include "fat/disk.h"
+#include "disks/disk.h"
 #include "fat_fixture.h"
 
 namespace {
@@ -11,9 +11,9 @@ namespace {
 constexpr uint8_t read_write_mode = 2;
 
 // The image as a disk whose clock never shows another program's write.
-class clock_blind_disk final : public fat::sector_device {
+class clock_blind_disk final : public disks::sector_device {
   public:
-    explicit clock_blind_disk(std::unique_ptr<fat::sector_device> disk) : disk_(std::move(disk)) {}
+    explicit clock_blind_disk(std::unique_ptr<disks::sector_device> disk) : disk_(std::move(disk)) {}
     uint32_t sector_size() const override { return disk_->sector_size(); }
     uint32_t sector_count() const override { return disk_->sector_count(); }
     bool writable() const override { return disk_->writable(); }
@@ -27,7 +27,7 @@ class clock_blind_disk final : public fat::sector_device {
     bool changed_by_another() override { return false; }
 
   private:
-    std::unique_ptr<fat::sector_device> disk_;
+    std::unique_ptr<disks::sector_device> disk_;
 };
 
 const std::string a_bytes = random_bytes(3000, 20);
@@ -47,7 +47,7 @@ class unseen_writer_test : public fat_volume_test {
         reserved_at_mount = image->reserved_bytes();
         size_at_mount = size_of_file(image->path());
         std::string reason;
-        auto disk = fat::open_disk(image->path(), fat::disk_access::as_allowed, reason);
+        auto disk = disks::open_disk(image->path(), disks::disk_access::as_allowed, reason);
         ASSERT_NE(disk, nullptr) << reason;
         volume = fat::volume::mount(
             std::make_unique<clock_blind_disk>(std::move(disk)), [] { return test_stamp; }, reason);

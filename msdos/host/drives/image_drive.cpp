@@ -4,7 +4,7 @@
 
 #include "fat/volume.h"
 #include "host/drives/drive.h"
-#include "host/open_files/file_on_image.h"
+#include "host/open_files/image_drive_file.h"
 #include "host/times.h"
 
 namespace {
@@ -18,7 +18,7 @@ fat::dos_path path_of(const parsed_name& name) {
 
 std::unique_ptr<open_file> handle_file_of(std::unique_ptr<fat::file> file, uint8_t access,
                                           uint8_t drive) {
-    return std::make_unique<file_on_image>(std::move(file), access != open_mode::write,
+    return std::make_unique<image_drive_file>(std::move(file), access != open_mode::write,
                                            access != open_mode::read, drive);
 }
 
@@ -118,8 +118,8 @@ dos_file_time now() {
 
 std::shared_ptr<drive> mount_image_drive(const std::string& path, bool write_protected,
                                          std::string& reason) {
-    fat::disk_access access =
-        write_protected ? fat::disk_access::write_protected : fat::disk_access::as_allowed;
+    disks::disk_access access =
+        write_protected ? disks::disk_access::write_protected : disks::disk_access::as_allowed;
     std::unique_ptr<fat::volume> volume = fat::volume::mount(path, access, now, reason);
     if (volume == nullptr)
         return nullptr;

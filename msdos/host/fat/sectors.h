@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dos_error.h"
-#include "fat/sector_device.h"
+#include "disks/sector_device.h"
 #include "host/read_cache.h"
 
 namespace fat {
@@ -15,7 +15,7 @@ namespace fat {
 class sector_io {
   public:
     // Sectors below `first_writable` are read-only; `total` sectors belong to the volume.
-    sector_io(sector_device& geometry, uint32_t first_writable, uint32_t total)
+    sector_io(disks::sector_device& geometry, uint32_t first_writable, uint32_t total)
         : geometry_(geometry), first_writable_(first_writable), total_(total) {}
 
     uint32_t sector_size() const { return geometry_.sector_size(); }
@@ -50,7 +50,7 @@ class sector_io {
         return first <= total_ && count <= total_ - first &&
                first + count <= geometry_.sector_count();
     }
-    sector_device& geometry_;
+    disks::sector_device& geometry_;
     uint32_t first_writable_;
     uint32_t total_;
     // Reads that run on in sequence are served from the sectors ahead, read at once; every

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "fat/disk.h"
-#include "fat/layout.h"
+#include "disks/disk.h"
+#include "disks/layout.h"
 #include "fat/path_lookup.h"
 #include "fat/volume_state.h"
 
@@ -223,20 +223,20 @@ dos_error ready_to_change(volume_state& v) {
 
 } // namespace
 
-std::unique_ptr<volume> volume::mount(const std::string& path, disk_access access,
+std::unique_ptr<volume> volume::mount(const std::string& path, disks::disk_access access,
                                       std::function<dos_file_time()> clock, std::string& reason) {
-    std::unique_ptr<sector_device> disk = open_disk(path, access, reason);
+    std::unique_ptr<disks::sector_device> disk = disks::open_disk(path, access, reason);
     if (disk == nullptr)
         return nullptr;
     return mount(std::move(disk), std::move(clock), reason);
 }
 
-std::unique_ptr<volume> volume::mount(std::unique_ptr<sector_device> disk,
+std::unique_ptr<volume> volume::mount(std::unique_ptr<disks::sector_device> disk,
                                       std::function<dos_file_time()> clock, std::string& reason) {
     auto v = std::make_shared<volume_state>();
     v->disk = std::move(disk);
-    layout_match match = find_volume(*v->disk);
-    if (match.outcome != layout_outcome::found) {
+    disks::layout_match match = disks::find_volume(*v->disk);
+    if (match.outcome != disks::layout_outcome::found) {
         reason = match.reason;
         return nullptr;
     }

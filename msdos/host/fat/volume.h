@@ -14,7 +14,7 @@
 
 #include "dos_calls.h"
 #include "dos_error.h"
-#include "fat/disk.h"
+#include "disks/disk.h"
 #include "fat/fat_file.h"
 #include "host/found_file.h"
 
@@ -38,10 +38,10 @@ class volume {
     // Opens and locks the image at `path` and checks its parameters. On failure gives nullptr
     // and a one-line `reason`, the file untouched. `clock` gives the local date and time that
     // written files are stamped with.
-    static std::unique_ptr<volume> mount(const std::string& path, disk_access access,
+    static std::unique_ptr<volume> mount(const std::string& path, disks::disk_access access,
                                          std::function<dos_file_time()> clock, std::string& reason);
     // The volume on a disk already open.
-    static std::unique_ptr<volume> mount(std::unique_ptr<sector_device> disk,
+    static std::unique_ptr<volume> mount(std::unique_ptr<disks::sector_device> disk,
                                          std::function<dos_file_time()> clock, std::string& reason);
     ~volume();
 

@@ -11,31 +11,16 @@ constexpr uint32_t fat16_cluster_limit = 65525;
 
 } // namespace
 
-stated_parameters parameters_of_boot_sector(const uint8_t* sector) {
-    stated_parameters p;
-    p.bytes_per_sector = little_endian_word(sector + 0x0B);
-    p.sectors_per_cluster = sector[0x0D];
-    p.reserved_sectors = little_endian_word(sector + 0x0E);
-    p.fat_count = sector[0x10];
-    p.root_entries = little_endian_word(sector + 0x11);
-    p.total_sectors = little_endian_word(sector + 0x13);
-    if (p.total_sectors == 0)
-        p.total_sectors = little_endian_long(sector + 0x20);
-    p.media = sector[0x15];
-    p.fat_sectors = little_endian_word(sector + 0x16);
-    return p;
-}
-
-bool check_parameters(const stated_parameters& s, uint32_t available, volume_parameters& out,
+bool check_parameters(const disks::stated_parameters& s, uint32_t available, volume_parameters& out,
                       std::string& reason) {
     auto refuse = [&reason](const std::string& why) {
         reason = why;
         return false;
     };
-    if (!usable_sector_size(s.bytes_per_sector))
+    if (!disks::usable_sector_size(s.bytes_per_sector))
         return refuse("the sector size " + std::to_string(s.bytes_per_sector) +
                       " is not a power of two from 128 to 4096");
-    if (!power_of_two(s.sectors_per_cluster) || s.sectors_per_cluster * s.bytes_per_sector > 65536)
+    if (!disks::power_of_two(s.sectors_per_cluster) || s.sectors_per_cluster * s.bytes_per_sector > 65536)
         return refuse("the cluster size of " + std::to_string(s.sectors_per_cluster) +
                       " sectors is not a power of two of at most 64 KB");
     if (s.reserved_sectors == 0)

@@ -1,35 +1,13 @@
-// The numbers that describe a FAT12 or FAT16 volume: as a layout states them (a BIOS parameter
-// block, or a fixed table for disks without one), and as they stand once checked.
+// The numbers that describe a FAT12 or FAT16 volume as they stand once checked, from those
+// that its layout states (disks/parameter_block.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "disks/parameter_block.h"
+
 namespace fat {
-
-constexpr bool power_of_two(uint32_t n) {
-    return n != 0 && (n & (n - 1)) == 0;
-}
-
-// A sector size that MS-DOS's parameter blocks may state.
-constexpr bool usable_sector_size(uint32_t n) {
-    return power_of_two(n) && n >= 128 && n <= 4096;
-}
-
-// As stated, not yet trusted.
-struct stated_parameters {
-    uint32_t bytes_per_sector = 0;
-    uint32_t sectors_per_cluster = 0;
-    uint32_t reserved_sectors = 0;
-    uint32_t fat_count = 0;
-    uint32_t root_entries = 0;
-    uint32_t total_sectors = 0;
-    uint32_t fat_sectors = 0;
-    uint8_t media = 0;
-};
-
-// The BIOS parameter block of a boot sector (at least the first 36 bytes of it).
-stated_parameters parameters_of_boot_sector(const uint8_t* sector);
 
 // Checked: every area lies inside the volume, and the volume inside its `available` sectors.
 struct volume_parameters {
@@ -64,7 +42,7 @@ struct volume_parameters {
 // FAT12 or FAT16 by the number of clusters, as Microsoft defines it; a volume of 65525 clusters
 // or more is FAT32, which is not served. False with a one-line `reason` when the numbers do not
 // add up.
-bool check_parameters(const stated_parameters& stated, uint32_t available, volume_parameters& out,
+bool check_parameters(const disks::stated_parameters& stated, uint32_t available, volume_parameters& out,
                       std::string& reason);
 
 } // namespace fat

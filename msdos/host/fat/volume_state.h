@@ -11,7 +11,7 @@
 #include "dos_calls.h"
 #include "fat/directory.h"
 #include "fat/fat_table.h"
-#include "fat/sector_device.h"
+#include "disks/sector_device.h"
 #include "fat/sectors.h"
 #include "fat/volume_parameters.h"
 
@@ -33,8 +33,8 @@ struct file_node {
 };
 
 struct volume_state {
-    std::unique_ptr<sector_device> disk;
-    std::unique_ptr<sector_device> geometry; // the volume's sectors on the disk
+    std::unique_ptr<disks::sector_device> disk;
+    std::unique_ptr<disks::sector_device> geometry; // the volume's sectors on the disk
     volume_parameters parameters{};
     std::unique_ptr<sector_io> sectors;
     std::unique_ptr<fat_table> table;

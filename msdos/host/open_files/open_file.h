@@ -1,5 +1,5 @@
 // An open file as a handle holds it: one interface, and a kind behind it for each thing a
-// handle can hold (host_file.h, piped_input.h, device_file.h, file_on_image.h). The handle
+// handle can hold (host_file.h, piped_input.h, device_file.h, image_drive_file.h). The handle
 // table keeps them in its slots without asking which kind each one is.
 #pragma once
 

@@ -1,0 +1,22 @@
+#include "disks/parameter_block.h"
+
+#include "little_endian.h"
+
+namespace disks {
+
+stated_parameters parameters_of_boot_sector(const uint8_t* sector) {
+    stated_parameters p;
+    p.bytes_per_sector = little_endian_word(sector + 0x0B);
+    p.sectors_per_cluster = sector[0x0D];
+    p.reserved_sectors = little_endian_word(sector + 0x0E);
+    p.fat_count = sector[0x10];
+    p.root_entries = little_endian_word(sector + 0x11);
+    p.total_sectors = little_endian_word(sector + 0x13);
+    if (p.total_sectors == 0)
+        p.total_sectors = little_endian_long(sector + 0x20);
+    p.media = sector[0x15];
+    p.fat_sectors = little_endian_word(sector + 0x16);
+    return p;
+}
+
+} // namespace disks

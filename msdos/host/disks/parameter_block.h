@@ -1,0 +1,34 @@
+// The numbers that a volume's layout states: a boot sector's BIOS parameter block, or a fixed
+// table for disks without one. The disk layer reads them, as MS-DOS's own disk driver does, to
+// find where the volume lies; the file system checks them before it trusts them.
+#pragma once
+
+#include <cstdint>
+
+namespace disks {
+
+constexpr bool power_of_two(uint32_t n) {
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
+// A sector size that MS-DOS's parameter blocks may state.
+constexpr bool usable_sector_size(uint32_t n) {
+    return power_of_two(n) && n >= 128 && n <= 4096;
+}
+
+// As stated, not yet trusted.
+struct stated_parameters {
+    uint32_t bytes_per_sector = 0;
+    uint32_t sectors_per_cluster = 0;
+    uint32_t reserved_sectors = 0;
+    uint32_t fat_count = 0;
+    uint32_t root_entries = 0;
+    uint32_t total_sectors = 0;
+    uint32_t fat_sectors = 0;
+    uint8_t media = 0;
+};
+
+// The BIOS parameter block of a boot sector (at least the first 36 bytes of it).
+stated_parameters parameters_of_boot_sector(const uint8_t* sector);
+
+} // namespace disks

@@ -8,6 +8,7 @@
 #include "container_image.h"
 #include "fat_image.h"
 #include "imd_writer.h"
+#include "same_bytes.h"
 #include "teledisk_compression.h"
 
 namespace {
@@ -30,7 +31,7 @@ class container_round_trip : public testing::TestWithParam<container_kind> {};
 TEST_P(container_round_trip, dsktrans_reads_back_the_raw_image) {
     std::string raw = numbered_rx50();
     std::string container = container_of(raw, rx50_shape, GetParam(), "a test disk");
-    EXPECT_TRUE(raw_of(container, rx50_shape) == raw);
+    EXPECT_SAME_BYTES(raw_of(container, rx50_shape), raw);
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, container_round_trip,
@@ -56,10 +57,10 @@ TEST(imd_writer, sectors_out_of_order_read_back_by_id) {
     std::vector<imd_track> tracks =
         imd_tracks_of(raw, 80, 1, 10, 512, {1, 3, 5, 7, 9, 2, 4, 6, 8, 10});
     std::string file = imd_file("interleaved", tracks);
-    EXPECT_TRUE(raw_of(file, rx50_shape) == raw);
+    EXPECT_SAME_BYTES(raw_of(file, rx50_shape), raw);
     std::string in_order =
         imd_file("in order", imd_tracks_of(raw, 80, 1, 10, 512, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_TRUE(raw_of(in_order, rx50_shape) == raw);
+    EXPECT_SAME_BYTES(raw_of(in_order, rx50_shape), raw);
     EXPECT_FALSE(file.substr(file.find('\x1A') + 1) == in_order.substr(in_order.find('\x1A') + 1));
 }
 

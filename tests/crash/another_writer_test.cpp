@@ -27,6 +27,7 @@
 #include "image_drives.h"
 #include "io_sys_image.h"
 #include "salvage_question.h"
+#include "same_bytes.h"
 #include "temp_file_builder.h"
 
 namespace {
@@ -150,8 +151,8 @@ void expect_copy_kept(scratch_image& image, const std::function<void(const std::
     EXPECT_EQ(error, "");
     EXPECT_EQ(image.fsck_report(), "");
     for (uint32_t c = 1; c < image.fat_count(); ++c)
-        EXPECT_TRUE(image.fat_copy(c) == image.fat_copy(0)) << "FAT copy " << c << " differs";
-    EXPECT_TRUE(image.contents("::/X.TXT") == copied) << "X.TXT changed";
+        EXPECT_SAME_BYTES(image.fat_copy(c), image.fat_copy(0)) << "FAT copy " << c << " differs";
+    EXPECT_SAME_BYTES(image.contents("::/X.TXT"), copied) << "X.TXT changed";
     EXPECT_EQ(image.contents("::/NOTES.TXT"), letter_text);
     EXPECT_NE(image.mtools("mdir", "-a ::/ZOR70000.002").status, 0) << "the temp file is kept";
 }
@@ -396,7 +397,7 @@ TEST(another_writer, a_write_of_the_container_while_it_is_written_back_is_kept) 
                              "\r\n DOS error code: 31\r\n  from function: 3E Close\r\n\r\n"
                              "\\IO.SYS\r\nDOS error while closing IO.SYS.\r\n");
     EXPECT_EQ(got.status, 2);
-    EXPECT_TRUE(read_bytes(container) == theirs);
+    EXPECT_SAME_BYTES(read_bytes(container), theirs);
     for (const auto& e : std::filesystem::directory_iterator(made.folder()))
         EXPECT_NE(e.path().extension(), ".new") << e.path();
 }

@@ -21,6 +21,7 @@
 #include "line_ends.h"
 #include "rainbow_image.h"
 #include "salvage_question.h"
+#include "same_bytes.h"
 #include "temp_file_builder.h"
 
 namespace fs = std::filesystem;
@@ -151,12 +152,12 @@ TEST(container_close, a_closed_file_is_in_the_container_before_the_temp_file_goe
     EXPECT_EQ(run.output_until("--> \r\n"), salvage_question("MEMO.TXT"));
 
     EXPECT_FALSE(fs::exists(run.folder() / "TMP" / notes_temp));
-    EXPECT_TRUE(run.on_a("::/NOTES.TXT") == with_crlf(notes));
+    EXPECT_SAME_BYTES(run.on_a("::/NOTES.TXT"), with_crlf(notes));
 
     int status = run.kill_it();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_TRUE(run.on_a("::/NOTES.TXT") == with_crlf(notes));
-    EXPECT_TRUE(run.on_a("::/MEMO.TXT") == "newer memo\r\n");
+    EXPECT_SAME_BYTES(run.on_a("::/NOTES.TXT"), with_crlf(notes));
+    EXPECT_SAME_BYTES(run.on_a("::/MEMO.TXT"), "newer memo\r\n");
     EXPECT_TRUE(fs::exists(run.folder() / "TMP" / memo_temp));
 }
 
@@ -179,7 +180,7 @@ TEST(container_close, a_close_that_cannot_be_written_back_fails_and_keeps_the_te
                   ": the container was changed by another program during the run; the file is "
                   "as it was\n"
                   "MEMO.TXT: Input/output error\r\n");
-    EXPECT_TRUE(read_bytes(run.container()) == changed);
+    EXPECT_SAME_BYTES(read_bytes(run.container()), changed);
     EXPECT_TRUE(fs::exists(run.folder() / "TMP" / memo_temp));
 }
 

@@ -22,6 +22,7 @@
 #include "io_sys_image.h"
 #include "line_ends.h"
 #include "rainbow_image.h"
+#include "same_bytes.h"
 #include "temp_file_builder.h"
 
 namespace {
@@ -99,11 +100,11 @@ TEST_P(container_bootmender, patches_io_sys_inside_the_container) {
     expect_outcome(s, run_on_host(s, scratch.path()));
 
     const scratch_image& readable = disk.read_back();
-    EXPECT_TRUE(readable.contents("::/IO.SYS") ==
-                io_sys_image(io_sys_length, {patched_at(rel.offset)}));
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"),
+                      io_sys_image(io_sys_length, {patched_at(rel.offset)}));
     EXPECT_EQ(readable.clusters("::/IO.SYS"), clusters);
     EXPECT_EQ(readable.attributes("::/IO.SYS"), "SHR");
-    EXPECT_TRUE(readable.contents("::/COMMAND.COM") == std::string(15000, 'c'));
+    EXPECT_SAME_BYTES(readable.contents("::/COMMAND.COM"), std::string(15000, 'c'));
     EXPECT_EQ(readable.fsck_report(), "");
     EXPECT_NE(dskid_report(disk.path()).find(comment), std::string::npos);
     struct stat st {};
@@ -163,8 +164,8 @@ TEST(container_bootmender_compressed, patches_a_teledisk_file_with_advanced_comp
 
     EXPECT_EQ(read_bytes(disk.path()).substr(0, 2), "TD");
     const scratch_image& readable = disk.read_back();
-    EXPECT_TRUE(readable.contents("::/IO.SYS") ==
-                io_sys_image(io_sys_length, {patched_at(offset_310)}));
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"),
+                      io_sys_image(io_sys_length, {patched_at(offset_310)}));
     EXPECT_EQ(readable.fsck_report(), "");
 }
 
@@ -182,7 +183,7 @@ TEST(container_bootmender_unchanged, an_already_patched_disk_is_not_rewritten) {
     scratch_folder scratch;
     expect_outcome(s, run_on_host(s, scratch.path()));
 
-    EXPECT_TRUE(read_bytes(disk.path()) == before);
+    EXPECT_SAME_BYTES(read_bytes(disk.path()), before);
     struct stat st {};
     ASSERT_EQ(stat(disk.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
@@ -204,8 +205,8 @@ TEST(container_sector_map, sectors_out_of_order_on_their_tracks_are_found_by_id)
     expect_outcome(s, run_on_host(s, scratch.path()));
 
     const scratch_image& readable = disk.read_back();
-    EXPECT_TRUE(readable.contents("::/IO.SYS") ==
-                io_sys_image(io_sys_length, {patched_at(offset_211)}));
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"),
+                      io_sys_image(io_sys_length, {patched_at(offset_211)}));
     EXPECT_EQ(readable.fsck_report(), "");
 }
 
@@ -257,8 +258,8 @@ TEST(container_pc_diskette, a_360k_imd_mounts_by_its_parameter_block) {
     expect_outcome(s, run_on_host(s, scratch.path()));
 
     write_bytes(made.path(), raw_of(read_bytes(path), diskette_360k_shape));
-    EXPECT_TRUE(made.contents("::/IO.SYS") ==
-                io_sys_image(io_sys_length, {patched_at(offset_205)}));
+    EXPECT_SAME_BYTES(made.contents("::/IO.SYS"),
+                      io_sys_image(io_sys_length, {patched_at(offset_205)}));
     EXPECT_EQ(made.fsck_report(), "");
 }
 

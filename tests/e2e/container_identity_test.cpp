@@ -21,6 +21,7 @@
 #include "image_drives.h"
 #include "io_sys_image.h"
 #include "rainbow_image.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_P(container_identity_kept, by_the_new_file_of_a_write_back) {
     // Written back: a new file took the name (its inode may be the old one's again, freed by
     // then), so the bytes tell.
     EXPECT_FALSE(read_bytes(l.container) == before) << "not written back";
-    EXPECT_TRUE(io_sys_in(l.container) == patched_io_sys);
+    EXPECT_SAME_BYTES(io_sys_in(l.container), patched_io_sys);
     EXPECT_EQ(identity_of(l.container), identity);
     EXPECT_EQ(std::distance(fs::directory_iterator(l.folder), fs::directory_iterator()), 1);
 }
@@ -195,7 +196,7 @@ TEST(container_through_a_link, is_replaced_where_it_lies_and_the_link_kept) {
 
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "disks/disk.imd");
-    EXPECT_TRUE(io_sys_in(target) == patched_io_sys);
+    EXPECT_SAME_BYTES(io_sys_in(target), patched_io_sys);
     EXPECT_EQ(
         std::distance(fs::directory_iterator(scratch.path() / "disks"), fs::directory_iterator()),
         1);
@@ -276,7 +277,7 @@ void expect_served_write_protected(const layout& l, const std::vector<std::strin
     struct stat after {};
     ASSERT_EQ(stat(l.container.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_TRUE(read_bytes(l.container) == bytes);
+    EXPECT_SAME_BYTES(read_bytes(l.container), bytes);
     EXPECT_EQ(identity_of(l.container), identity);
 }
 

@@ -19,6 +19,7 @@
 #include "io_sys_image.h"
 #include "line_ends.h"
 #include "rainbow_image.h"
+#include "same_bytes.h"
 #include "teledisk_compression.h"
 #include "teledisk_records.h"
 #include "temp_file_builder.h"
@@ -55,8 +56,8 @@ class patch_disk {
     void expect_patched(const std::string& container) const {
         write_bytes(readable_.path(),
                     readable_copy(raw_of(container, rx50_shape), rx50_order::physical));
-        EXPECT_TRUE(readable_.contents("::/IO.SYS") ==
-                    io_sys_image(io_sys_length, {patched_at(offset_211)}));
+        EXPECT_SAME_BYTES(readable_.contents("::/IO.SYS"),
+                          io_sys_image(io_sys_length, {patched_at(offset_211)}));
         EXPECT_EQ(readable_.fsck_report(), "");
     }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "same_bytes.h"
+
 std::string visible(const std::string& bytes) {
     std::string shown;
     for (unsigned char c : bytes) {
@@ -44,20 +46,7 @@ void expect_same_file(const drive_file& expected, const drive_file& got, bool at
         std::snprintf(g, sizeof g, "%02Xh", got.attributes);
         EXPECT_EQ(std::string(e), std::string(g)) << "attributes";
     }
-    if (expected.bytes == got.bytes)
-        return;
-    size_t at =
-        std::mismatch(expected.bytes.begin(),
-                      expected.bytes.begin() +
-                          static_cast<long>(std::min(expected.bytes.size(), got.bytes.size())),
-                      got.bytes.begin())
-            .first -
-        expected.bytes.begin();
-    if (expected.bytes.size() + got.bytes.size() < 4096)
-        EXPECT_EQ(visible(expected.bytes), visible(got.bytes));
-    else
-        ADD_FAILURE() << "contents differ from byte " << at << " on; expected "
-                      << expected.bytes.size() << " bytes, got " << got.bytes.size();
+    EXPECT_SAME_BYTES(expected.bytes, got.bytes) << "contents";
 }
 
 void expect_same_files(const std::vector<drive_file>& expected, const std::vector<drive_file>& got,

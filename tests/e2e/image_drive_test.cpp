@@ -9,6 +9,7 @@
 #include "image_drives.h"
 #include "io_sys_image.h"
 #include "line_ends.h"
+#include "same_bytes.h"
 #include "temp_file_builder.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(image_drive, salvage_recovers_a_file_whose_temp_file_is_in_a_tmp) {
         listing({file("KEEP.TXT", "kept"), file("NOTES.TXT", with_crlf(text)), folder("TMP")}));
     EXPECT_EQ(image.fsck_report(), "");
     EXPECT_EQ(size_of_file(image.path()), size);
-    EXPECT_TRUE(image.reserved_bytes() == reserved);
+    EXPECT_SAME_BYTES(image.reserved_bytes(), reserved);
 }
 
 // The patch rewrites two bytes of IO.SYS where they lie, and the attributes of its entry; the

@@ -1,4 +1,5 @@
 #include "image_drives.h"
+#include "same_bytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -357,7 +358,7 @@ void expect_refused_at_start(scenario s, const std::string& path, const std::str
     s.expected_status = 2;
     scratch_folder scratch;
     expect_outcome(s, run_on_host(s, scratch.path()));
-    EXPECT_TRUE(read_bytes(path) == before) << path << " changed";
+    EXPECT_SAME_BYTES(read_bytes(path), before) << path << " changed";
 }
 
 scenario on_image_as_drive_a(const std::string& name, const std::string& program,

@@ -15,6 +15,7 @@
 #include "io_sys_image.h"
 #include "line_ends.h"
 #include "rainbow_image.h"
+#include "same_bytes.h"
 #include "temp_file_builder.h"
 
 namespace {
@@ -57,11 +58,11 @@ class rainbow_disk {
     void expect_sound() const {
         std::string now = read_bytes(path());
         ASSERT_EQ(now.size(), rx50_bytes);
-        EXPECT_TRUE(now.substr(0, rx50_loader_sectors * rx50_sector_size) ==
-                    rainbow_loader_tracks())
+        EXPECT_SAME_BYTES(now.substr(0, rx50_loader_sectors * rx50_sector_size),
+                          rainbow_loader_tracks())
             << "loader tracks changed";
         const scratch_image& readable = read_back();
-        EXPECT_TRUE(readable.fat_copy(1) == readable.fat_copy(0));
+        EXPECT_SAME_BYTES(readable.fat_copy(1), readable.fat_copy(0));
         EXPECT_EQ(static_cast<uint8_t>(readable.fat_copy(0)[0]), media_);
         EXPECT_EQ(readable.fsck_report(), "");
     }
@@ -132,8 +133,8 @@ TEST_P(rainbow_bootmender, patches_io_sys_in_place) {
 
     disk.expect_sound();
     const scratch_image& readable = disk.read_back();
-    EXPECT_TRUE(readable.contents("::/IO.SYS") ==
-                io_sys_image(io_sys_length, {patched_at(rel.offset)}));
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"),
+                      io_sys_image(io_sys_length, {patched_at(rel.offset)}));
     EXPECT_EQ(readable.clusters("::/IO.SYS"), clusters);
     EXPECT_EQ(readable.attributes("::/IO.SYS"), "SHR");
 }

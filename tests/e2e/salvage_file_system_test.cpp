@@ -11,6 +11,7 @@
 #include "expect.h"
 #include "host_runner.h"
 #include "line_ends.h"
+#include "same_bytes.h"
 #include "temp_file_builder.h"
 
 namespace fs = std::filesystem;
@@ -117,10 +118,10 @@ TEST(salvage_full_disk, reports_no_space_and_keeps_the_temp_file) {
         paths += f.path + "\n";
     ASSERT_EQ("D:A.TXT\nD:zor70000.002\nNOTES.TXT\n", paths);
     EXPECT_EQ("memo\r\n", got.files[0].bytes);
-    EXPECT_TRUE(got.files[1].bytes == big_temp) << "the temp file changed";
+    EXPECT_SAME_BYTES(got.files[1].bytes, big_temp) << "the temp file changed";
     const std::string& written = got.files[2].bytes;
     EXPECT_LT(written.size(), with_crlf(text).size()) << "the whole text fit";
-    EXPECT_TRUE(with_crlf(text).compare(0, written.size(), written) == 0)
+    EXPECT_SAME_BYTES(with_crlf(text).substr(0, written.size()), written)
         << "what reached the disk is not the start of the text";
 }
 
@@ -183,12 +184,12 @@ TEST(salvage_full_disk, on_a_160K_image_reports_no_space_keeps_the_temp_file_and
         paths += f.path + "\n";
     ASSERT_EQ("D:A.TXT\nD:zor70000.002\nFILLER.TXT\nNOTES.TXT\n", paths);
     EXPECT_EQ("memo\r\n", got.files[0].bytes);
-    EXPECT_TRUE(got.files[1].bytes == big_temp) << "the temp file changed";
-    EXPECT_TRUE(got.files[2].bytes == filler) << "the other file changed";
+    EXPECT_SAME_BYTES(got.files[1].bytes, big_temp) << "the temp file changed";
+    EXPECT_SAME_BYTES(got.files[2].bytes, filler) << "the other file changed";
     const std::string& written = got.files[3].bytes;
     EXPECT_GT(written.size(), 0u);
     EXPECT_LT(written.size(), with_crlf(text).size()) << "the whole text fit";
-    EXPECT_TRUE(with_crlf(text).compare(0, written.size(), written) == 0)
+    EXPECT_SAME_BYTES(with_crlf(text).substr(0, written.size()), written)
         << "what reached the disk is not the start of the text";
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fat_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_P(fat_damage_test, damage_fails_the_call_and_changes_nothing) {
         dos_error found_in_dir = volume->find_first(dos_path_of("DIR/*.*"), 0, state, found);
         EXPECT_EQ(found_in_dir, c.path[0] == 'D' ? dos_general_failure : dos_ok) << c.name;
         volume.reset();
-        EXPECT_TRUE(read_bytes(image->path()) == before) << c.name;
+        EXPECT_SAME_BYTES(read_bytes(image->path()), before) << c.name;
         // The rest of the volume is served.
         volume = mount_image(image->path(), reason);
         ASSERT_NE(volume, nullptr) << c.name << ": " << reason;
@@ -139,7 +140,7 @@ TEST_P(fat_damage_test, clusters_shared_with_an_open_file_are_not_freed) {
     a.reset();
     b.reset();
     volume.reset();
-    EXPECT_TRUE(read_bytes(image->path()) == before);
+    EXPECT_SAME_BYTES(read_bytes(image->path()), before);
 }
 
 TEST(fat_full_disk, a_write_takes_what_fits_and_the_image_stays_clean) {
@@ -166,7 +167,7 @@ TEST(fat_full_disk, a_write_takes_what_fits_and_the_image_stays_clean) {
     EXPECT_EQ(another->close(), dos_ok);
     volume.reset();
     EXPECT_EQ(image.fsck_report(), "");
-    EXPECT_TRUE(image.contents("::/BIG.BIN") == data.substr(0, room));
+    EXPECT_SAME_BYTES(image.contents("::/BIG.BIN"), data.substr(0, room));
     EXPECT_EQ(size_of_file(image.path()), 160u * 1024);
 }
 

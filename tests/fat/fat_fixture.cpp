@@ -1,4 +1,5 @@
 #include "fat_fixture.h"
+#include "same_bytes.h"
 
 #include <random>
 
@@ -59,7 +60,7 @@ void fat_volume_test::mount() {
 void fat_volume_test::expect_image_sound() {
     EXPECT_EQ(image->fsck_report(), "");
     for (uint32_t copy = 1; copy < image->fat_count(); ++copy)
-        EXPECT_TRUE(image->fat_copy(copy) == image->fat_copy(0)) << "FAT copy " << copy;
-    EXPECT_TRUE(image->reserved_bytes() == reserved_at_mount) << "reserved sectors changed";
+        EXPECT_SAME_BYTES(image->fat_copy(copy), image->fat_copy(0)) << "FAT copy " << copy;
+    EXPECT_SAME_BYTES(image->reserved_bytes(), reserved_at_mount) << "reserved sectors changed";
     EXPECT_EQ(size_of_file(image->path()), size_at_mount);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fat_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(fat_mount, a_bad_image_is_refused_with_a_reason_and_left_untouched) {
         EXPECT_EQ(mount_image(image.path(), reason), nullptr) << c.name;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << c.name;
-        EXPECT_TRUE(read_bytes(image.path()) == before) << c.name;
+        EXPECT_SAME_BYTES(read_bytes(image.path()), before) << c.name;
     }
 }
 
@@ -162,7 +163,7 @@ TEST(fat_mount, a_write_protected_image_is_read_and_never_written) {
         EXPECT_EQ(volume->set_attributes(readme, 0x01), dos_access_denied) << c.name;
         file.reset();
         volume.reset();
-        EXPECT_TRUE(read_bytes(image.path()) == before) << c.name;
+        EXPECT_SAME_BYTES(read_bytes(image.path()), before) << c.name;
     }
 }
 

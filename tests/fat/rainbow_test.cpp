@@ -5,6 +5,7 @@
 
 #include "fat_fixture.h"
 #include "rainbow_image.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -52,11 +53,11 @@ class rainbow_test : public testing::TestWithParam<rx50_order> {
     void expect_image_sound() {
         std::string now = read_bytes(path());
         EXPECT_EQ(now.size(), rx50_bytes);
-        EXPECT_TRUE(now.substr(0, rx50_loader_sectors * rx50_sector_size) ==
-                    rainbow_loader_tracks())
+        EXPECT_SAME_BYTES(now.substr(0, rx50_loader_sectors * rx50_sector_size),
+                          rainbow_loader_tracks())
             << "loader tracks changed";
         readable_copy();
-        EXPECT_TRUE(readable.fat_copy(1) == readable.fat_copy(0));
+        EXPECT_SAME_BYTES(readable.fat_copy(1), readable.fat_copy(0));
         EXPECT_EQ(static_cast<uint8_t>(readable.fat_copy(0)[0]), media_);
         EXPECT_EQ(readable.fsck_report(), "");
     }
@@ -74,7 +75,7 @@ TEST_P(rainbow_test, a_system_disk_mounts_and_reads) {
     mount();
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->open(dos_path_of("IO.SYS"), 0, file), dos_ok);
-    EXPECT_TRUE(read_all(*file) == io_sys_bytes());
+    EXPECT_SAME_BYTES(read_all(*file), io_sys_bytes());
     EXPECT_EQ(file->close(), dos_ok);
 
     std::vector<std::string> listing;
@@ -90,7 +91,7 @@ TEST_P(rainbow_test, a_system_disk_mounts_and_reads) {
     EXPECT_EQ(readable.cluster_size(), 512u);
     EXPECT_EQ(readable.free_clusters(), 768u - 40 - 14 - 30 - 1);
     unmount();
-    EXPECT_TRUE(read_bytes(path()) == at_start);
+    EXPECT_SAME_BYTES(read_bytes(path()), at_start);
 }
 
 // A patch of IO.SYS stays in its clusters, at the place of the file that the Rainbow reads as
@@ -130,7 +131,7 @@ TEST_P(rainbow_test, rewriting_two_bytes_of_io_sys_changes_them_in_place) {
         }
     }
     expect_image_sound();
-    EXPECT_TRUE(readable.contents("::/IO.SYS") == patched);
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"), patched);
     EXPECT_EQ(readable.clusters("::/IO.SYS"), "<2-41>");
     EXPECT_EQ(readable.attributes("::/IO.SYS"), "SHR");
 }
@@ -159,10 +160,10 @@ TEST_P(rainbow_test, files_are_made_grown_and_removed_in_a_folder) {
     unmount();
 
     expect_image_sound();
-    EXPECT_TRUE(readable.contents("::/TMP/NEW.TXT") == text);
+    EXPECT_SAME_BYTES(readable.contents("::/TMP/NEW.TXT"), text);
     EXPECT_EQ(readable.attributes("::/TMP/NEW.TXT"), "A");
     EXPECT_EQ(readable.mtools("mdir", "-b ::/TMP").output, "::/TMP/NEW.TXT\n");
-    EXPECT_TRUE(readable.contents("::/IO.SYS") == io_sys_bytes());
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"), io_sys_bytes());
     EXPECT_EQ(readable.clusters("::/IO.SYS"), "<2-41>");
 }
 
@@ -176,7 +177,7 @@ TEST_P(rainbow_test, a_disk_with_a_parameter_block_is_read_in_the_order_its_fats
     mount();
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->open(dos_path_of("IO.SYS"), 0, file), dos_ok);
-    EXPECT_TRUE(read_all(*file) == io_sys_bytes());
+    EXPECT_SAME_BYTES(read_all(*file), io_sys_bytes());
     ASSERT_EQ(volume->create(dos_path_of("TMP/NEW.TXT"), 0, file), dos_ok);
     write_all(*file, "written\r\n");
     EXPECT_EQ(file->close(), dos_ok);
@@ -186,12 +187,12 @@ TEST_P(rainbow_test, a_disk_with_a_parameter_block_is_read_in_the_order_its_fats
     ASSERT_EQ(volume->remove(dos_path_of("GONE.TMP")), dos_ok);
     unmount();
     std::string now = read_bytes(path());
-    EXPECT_TRUE(now.substr(0, rx50_loader_sectors * rx50_sector_size) ==
-                at_start.substr(0, rx50_loader_sectors * rx50_sector_size));
+    EXPECT_SAME_BYTES(now.substr(0, rx50_loader_sectors * rx50_sector_size),
+                      at_start.substr(0, rx50_loader_sectors * rx50_sector_size));
     readable_copy();
     EXPECT_EQ(readable.fsck_report(), "");
     EXPECT_EQ(readable.contents("::/TMP/NEW.TXT"), "written\r\n");
-    EXPECT_TRUE(readable.contents("::/IO.SYS") == io_sys_bytes());
+    EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"), io_sys_bytes());
 }
 
 // Copies that differ (an interrupted write) where the second's first sector still tells the
@@ -204,7 +205,7 @@ TEST_P(rainbow_test, fat_copies_that_differ_are_read_by_the_first) {
     mount();
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->open(dos_path_of("IO.SYS"), 0, file), dos_ok);
-    EXPECT_TRUE(read_all(*file) == io_sys_bytes());
+    EXPECT_SAME_BYTES(read_all(*file), io_sys_bytes());
 }
 
 TEST_P(rainbow_test, a_disk_with_media_byte_FC_is_written_with_it) {
@@ -312,7 +313,7 @@ TEST(rainbow_mount, an_image_that_is_no_usable_rainbow_disk_is_refused_untouched
         EXPECT_EQ(mount_image(path, reason), nullptr) << c.name;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << c.name;
-        EXPECT_TRUE(read_bytes(path) == before) << c.name;
+        EXPECT_SAME_BYTES(read_bytes(path), before) << c.name;
     }
 }
 

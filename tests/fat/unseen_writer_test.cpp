@@ -5,6 +5,7 @@
 
 #include "disks/disk.h"
 #include "fat_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -143,11 +144,11 @@ TEST_P(unseen_writer_test, a_change_after_another_program_s_copy_keeps_its_file)
         EXPECT_EQ(c.change(*volume, a), dos_ok);
         a.reset();
         unmount();
-        EXPECT_TRUE(image->contents("::/OTHER.TXT") == other_bytes) << "OTHER.TXT changed";
+        EXPECT_SAME_BYTES(image->contents("::/OTHER.TXT"), other_bytes) << "OTHER.TXT changed";
         if (c.expected.empty())
             EXPECT_NE(image->mtools("mdir", std::string("-b ::/") + c.name).status, 0);
         else
-            EXPECT_TRUE(image->contents(std::string("::/") + c.name) == c.expected)
+            EXPECT_SAME_BYTES(image->contents(std::string("::/") + c.name), c.expected)
                 << c.name << " holds " << image->contents(std::string("::/") + c.name).size()
                 << " bytes";
         expect_image_sound();
@@ -166,7 +167,7 @@ TEST_P(unseen_writer_test, an_open_file_whose_clusters_another_program_took_fail
     EXPECT_EQ(a->close(), dos_general_failure);
     a.reset();
     unmount();
-    EXPECT_TRUE(image->contents("::/OTHER.TXT") == other_bytes) << "OTHER.TXT changed";
+    EXPECT_SAME_BYTES(image->contents("::/OTHER.TXT"), other_bytes) << "OTHER.TXT changed";
     EXPECT_NE(image->mtools("mdir", "-b ::/A.TXT").status, 0);
     expect_image_sound();
 }

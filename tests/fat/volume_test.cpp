@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "fat_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST_P(fat_volume_test, reads_what_mtools_wrote) {
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->open(dos_path_of("TMP/DATA.BIN"), read_mode, file), dos_ok);
     EXPECT_EQ(file->size(), data.size());
-    EXPECT_TRUE(read_all(*file) == data);
+    EXPECT_SAME_BYTES(read_all(*file), data);
     // From an odd position, in pieces that cross sector and cluster edges.
     file->seek(777);
     std::string pieces;
@@ -30,7 +31,7 @@ TEST_P(fat_volume_test, reads_what_mtools_wrote) {
             break;
         pieces.append(buffer, done);
     }
-    EXPECT_TRUE(pieces == data.substr(777));
+    EXPECT_SAME_BYTES(pieces, data.substr(777));
     EXPECT_EQ(file->close(), dos_ok);
 }
 
@@ -43,7 +44,7 @@ TEST_P(fat_volume_test, a_created_file_reads_back_through_mtools) {
     write_all(*file, data);
     EXPECT_EQ(file->close(), dos_ok);
     unmount();
-    EXPECT_TRUE(image->contents("::/TMP/NEW.TXT") == data);
+    EXPECT_SAME_BYTES(image->contents("::/TMP/NEW.TXT"), data);
     EXPECT_EQ(image->attributes("::/TMP/NEW.TXT"), "A");
     std::string listing = image->mtools("mdir", "::/TMP").output;
     EXPECT_NE(listing.find("NEW      TXT      5007 2001-02-03   4:05"), std::string::npos)
@@ -69,7 +70,7 @@ TEST_P(fat_volume_test, rewriting_in_place_keeps_the_clusters) {
     ASSERT_EQ(volume->set_attributes(io_sys, 0x07), dos_ok);
     unmount();
     data.replace(5001, patch.size(), patch);
-    EXPECT_TRUE(image->contents("::/IO.SYS") == data);
+    EXPECT_SAME_BYTES(image->contents("::/IO.SYS"), data);
     EXPECT_EQ(image->clusters("::/IO.SYS"), clusters);
     EXPECT_EQ(image->attributes("::/IO.SYS"), "SHR");
     expect_image_sound();
@@ -131,8 +132,8 @@ TEST_P(fat_volume_test, a_write_sets_the_end_where_it_stops) {
     write_all(*file, "x");
     EXPECT_EQ(file->close(), dos_ok);
     unmount();
-    EXPECT_TRUE(image->contents("::/CUT.BIN") ==
-                data.substr(0, 100) + std::string(2900, '\0') + "x");
+    EXPECT_SAME_BYTES(image->contents("::/CUT.BIN"),
+                      data.substr(0, 100) + std::string(2900, '\0') + "x");
     expect_image_sound();
 }
 
@@ -186,7 +187,7 @@ TEST_P(fat_volume_test, an_open_file_whose_chain_another_program_changed_fails) 
     EXPECT_EQ(a->read(reinterpret_cast<uint8_t*>(&byte), 1, done), dos_general_failure);
     EXPECT_EQ(a->write(reinterpret_cast<const uint8_t*>(&byte), 1, done), dos_general_failure);
     EXPECT_EQ(a->close(), dos_general_failure);
-    EXPECT_TRUE(read_all(*kept).size() == 100);
+    EXPECT_EQ(read_all(*kept).size(), 100u);
     EXPECT_EQ(kept->close(), dos_ok);
     // What the volume allocates now is what the other program left free.
     std::unique_ptr<fat::file> c;

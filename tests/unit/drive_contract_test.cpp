@@ -18,6 +18,7 @@
 #include "host/handles.h"
 #include "host/host_dos.h"
 #include "host_fixture.h"
+#include "same_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -303,7 +304,7 @@ TEST_P(drive_contract, gives_the_answer_of_ms_dos_and_changes_nothing) {
         EXPECT_EQ(got.gives, c.gives);
     }
     reset_handles();
-    EXPECT_TRUE(drive_state() == before) << "the drive changed";
+    EXPECT_SAME_BYTES(drive_state(), before) << "the drive changed";
 }
 
 std::string contract_label(const testing::TestParamInfo<contract_param>& info) {
@@ -387,7 +388,7 @@ TEST_P(image_in_its_folder, is_never_reached_as_a_file_of_the_folder_drive) {
     }
     reset_handles();
     EXPECT_TRUE(fs::is_regular_file(host("C/DISK.IMG")));
-    EXPECT_TRUE(host_bytes(host("C/DISK.IMG")) == before_) << "the image changed";
+    EXPECT_SAME_BYTES(host_bytes(host("C/DISK.IMG")), before_) << "the image changed";
     EXPECT_EQ(fs::hard_link_count(host("C/DISK.IMG")), 2u);
     // The image drive still serves its own file.
     uint16_t inside = open_or_fail("A:\\INSIDE.TXT", open_mode::read);

@@ -15,6 +15,7 @@
 #include "host/handles.h"
 #include "host/host_dos.h"
 #include "host_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class image_drive_test : public host_dos_test {
         reset_handles();
         EXPECT_EQ(image->fsck_report(), "");
         EXPECT_EQ(size_of_file(image->path()), size_at_start);
-        EXPECT_TRUE(image->reserved_bytes() == reserved_at_start);
+        EXPECT_SAME_BYTES(image->reserved_bytes(), reserved_at_start);
     }
 
     std::unique_ptr<scratch_image> image;
@@ -159,13 +160,13 @@ TEST_F(image_drive_test, reads_in_pieces_give_what_the_image_holds_then) {
     for (size_t count : {512, 512, 1024, 3000, 100, 1}) {
         dos_result got = dos_read(reader, dos_room(count));
         ASSERT_TRUE(got.ok());
-        EXPECT_TRUE(room_text(got.value) == first.substr(0, count)) << count << " bytes";
+        EXPECT_SAME_BYTES(room_text(got.value), first.substr(0, count)) << count << " bytes";
         first.erase(0, count);
         std::string theirs = second.substr(0, count);
         second.erase(0, count);
         got = dos_read(others, dos_room(count));
         ASSERT_TRUE(got.ok());
-        EXPECT_TRUE(room_text(got.value) == theirs) << count << " bytes of the other";
+        EXPECT_SAME_BYTES(room_text(got.value), theirs) << count << " bytes of the other";
     }
     // `first` now holds what the reader has yet to read; the writer changes some of it.
     ASSERT_TRUE(dos_seek(writer, 5149 + 10).ok());
@@ -173,7 +174,7 @@ TEST_F(image_drive_test, reads_in_pieces_give_what_the_image_holds_then) {
     first.replace(10, 7, "changed");
     dos_result got = dos_read(reader, dos_room(2048));
     ASSERT_TRUE(got.ok());
-    EXPECT_TRUE(room_text(got.value) == first.substr(0, 2048));
+    EXPECT_SAME_BYTES(room_text(got.value), first.substr(0, 2048));
     for (uint16_t handle : {reader, writer, others})
         EXPECT_TRUE(dos_close(handle).ok());
     expect_image_sound();
@@ -251,7 +252,7 @@ TEST_F(image_drive_test, damage_fails_only_the_call_that_meets_it) {
     uint16_t handle = open_or_fail("TMP\\A.TXT", open_mode::read);
     EXPECT_EQ(dos_read_rest(handle), "a in tmp");
     reset_handles();
-    EXPECT_TRUE(read_bytes(image->path()) == before);
+    EXPECT_SAME_BYTES(read_bytes(image->path()), before);
 }
 
 TEST_F(image_drive_test, a_write_protected_image_refuses_every_change_with_5) {
@@ -272,7 +273,7 @@ TEST_F(image_drive_test, a_write_protected_image_refuses_every_change_with_5) {
     EXPECT_EQ(dos_set_attributes(dos_name("FILE.TXT"), 0x01).error, dos_access_denied);
     EXPECT_EQ(dos_get_attributes(dos_name("FILE.TXT")).value, 0x20);
     reset_handles();
-    EXPECT_TRUE(read_bytes(image->path()) == before);
+    EXPECT_SAME_BYTES(read_bytes(image->path()), before);
 }
 
 } // namespace

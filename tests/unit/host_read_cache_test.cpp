@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -82,13 +83,13 @@ TEST_F(read_cache_test, reads_give_the_bytes_at_their_position_whatever_their_or
                                {42048, 1024}});
     for (const step& s : steps) {
         std::string expected = s.offset < bytes.size() ? bytes.substr(s.offset, s.count) : "";
-        EXPECT_TRUE(read_at(handle, s.offset, s.count) == expected)
+        EXPECT_SAME_BYTES(read_at(handle, s.offset, s.count), expected)
             << s.count << " bytes at " << s.offset;
         EXPECT_EQ(position_of(handle), s.offset + expected.size());
     }
     // Reads without a positioning between them go on from the position.
     ASSERT_TRUE(dos_seek(handle, 90000).ok());
-    EXPECT_TRUE(dos_read_rest(handle) == bytes.substr(90000));
+    EXPECT_SAME_BYTES(dos_read_rest(handle), bytes.substr(90000));
     EXPECT_TRUE(dos_close(handle).ok());
 }
 
@@ -100,27 +101,27 @@ TEST_F(read_cache_test, a_change_through_one_handle_is_seen_through_every_other)
     uint16_t reader = open_or_fail("SHARED.BIN", open_mode::read);
     uint16_t other = open_or_fail("SHARED.BIN", open_mode::read);
     uint16_t writer = open_or_fail("shared.bin", open_mode::read_write);
-    ASSERT_TRUE(read_at(reader, 0, 1024) == bytes.substr(0, 1024));
-    ASSERT_TRUE(read_at(other, 0, 1024) == bytes.substr(0, 1024));
+    ASSERT_SAME_BYTES(read_at(reader, 0, 1024), bytes.substr(0, 1024));
+    ASSERT_SAME_BYTES(read_at(other, 0, 1024), bytes.substr(0, 1024));
     // The writer's own cache too: it read the bytes before it wrote them.
-    ASSERT_TRUE(read_at(writer, 0, 1024) == bytes.substr(0, 1024));
+    ASSERT_SAME_BYTES(read_at(writer, 0, 1024), bytes.substr(0, 1024));
 
     write_at(writer, 1500, "changed");
     std::string changed = bytes;
     changed.replace(1500, 7, "changed");
-    EXPECT_TRUE(read_at(reader, 1024, 1024) == changed.substr(1024, 1024));
-    EXPECT_TRUE(read_at(other, 1496, 16) == changed.substr(1496, 16));
-    EXPECT_TRUE(read_at(writer, 1024, 1024) == changed.substr(1024, 1024));
+    EXPECT_SAME_BYTES(read_at(reader, 1024, 1024), changed.substr(1024, 1024));
+    EXPECT_SAME_BYTES(read_at(other, 1496, 16), changed.substr(1496, 16));
+    EXPECT_SAME_BYTES(read_at(writer, 1024, 1024), changed.substr(1024, 1024));
 
     ASSERT_TRUE(dos_seek(writer, 3000).ok());
     ASSERT_TRUE(dos_write(writer, dos_bytes("")).ok()); // the end is here now
-    EXPECT_TRUE(read_at(reader, 2048, 2048) == changed.substr(2048, 952));
+    EXPECT_SAME_BYTES(read_at(reader, 2048, 2048), changed.substr(2048, 952));
     EXPECT_EQ(read_at(other, 3000, 10), "");
 
     // Created anew while handles hold it, it would be emptied under them: the sharing rule
     // refuses that, and what they read stays.
     EXPECT_EQ(dos_create(dos_name("SHARED.BIN"), 0).error, dos_access_denied);
-    EXPECT_TRUE(read_at(reader, 0, 1024) == changed.substr(0, 1024));
+    EXPECT_SAME_BYTES(read_at(reader, 0, 1024), changed.substr(0, 1024));
     for (uint16_t handle : {reader, other, writer})
         EXPECT_TRUE(dos_close(handle).ok());
 }
@@ -134,10 +135,10 @@ TEST_F(read_cache_test, the_descriptor_offset_follows_the_position_where_it_is_s
     uint16_t handle = open_or_fail("SEEN.BIN", open_mode::read_write);
     int fd = descriptor_holding(host("C/SEEN.BIN"));
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(read_at(handle, 2000, 100) == bytes.substr(2000, 100));
+    ASSERT_SAME_BYTES(read_at(handle, 2000, 100), bytes.substr(2000, 100));
     write_at(handle, 4000, "xy");
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 4002);
-    ASSERT_TRUE(read_at(handle, 100, 100) == bytes.substr(100, 100));
+    ASSERT_SAME_BYTES(read_at(handle, 100, 100), bytes.substr(100, 100));
     dos_registers back = dos_request(0x4201, handle, 0xFFFF, 0xFFF6); // 10 back
     EXPECT_FALSE(back.carry);
     EXPECT_EQ(back.ax, 190);
@@ -151,7 +152,7 @@ TEST_F(read_cache_test, the_descriptor_offset_follows_the_position_where_it_is_s
     // last read once the handle is closed.
     int kept = dup(fd);
     ASSERT_GE(kept, 0);
-    ASSERT_TRUE(read_at(handle, 300, 50) == bytes.substr(300, 50));
+    ASSERT_SAME_BYTES(read_at(handle, 300, 50), bytes.substr(300, 50));
     EXPECT_TRUE(dos_close(handle).ok());
     EXPECT_EQ(lseek(kept, 0, SEEK_CUR), 350);
     close(kept);

@@ -15,6 +15,7 @@
 
 #include "fat_image.h"
 #include "host/host_dos.h"
+#include "same_bytes.h"
 
 extern char** environ;
 
@@ -371,7 +372,7 @@ TEST_F(image_settings_test, a_bad_image_stops_the_start_with_its_reason_and_is_l
         EXPECT_EQ(run.status, 2) << c.label;
         EXPECT_EQ(run.output, "") << c.label;
         EXPECT_EQ(run.error, "msdos: " + problem + "\n") << c.label;
-        EXPECT_TRUE(read_bytes(image->path()) == bytes) << c.label;
+        EXPECT_SAME_BYTES(read_bytes(image->path()), bytes) << c.label;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "host/handles.h"
 #include "host/host_dos.h"
 #include "host_fixture.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(write_protection_test, a_write_protected_drive_reads_and_refuses_every_ch
     reset_handles();
     EXPECT_EQ(host_bytes(host("C/FILE.TXT")), "on the folder");
     EXPECT_FALSE(std::filesystem::exists(host("C/NEW.TXT")));
-    EXPECT_TRUE(read_bytes(image->path()) == image_at_start);
+    EXPECT_SAME_BYTES(read_bytes(image->path()), image_at_start);
     // A write-protected image is only read: another run may read it meanwhile.
     std::string problem;
     host_settings other{};

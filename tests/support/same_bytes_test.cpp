@@ -1,5 +1,6 @@
 #include "same_bytes.h"
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -10,6 +11,10 @@ struct same_bytes_case {
     std::string b;
     const char* message; // empty when the two are equal
 };
+
+void PrintTo(const same_bytes_case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // 40 bytes in which byte 20 alone differs, a control byte on one side.
 std::string middle(char at_20) {

@@ -30,10 +30,14 @@ const std::string& container_path() {
 
 std::unique_ptr<fat::volume> mount(bool write_protected, std::string& reason) {
     auto clock = [] { return dos_file_time{0x6000, 0x5A21}; };
-    return fat::volume::mount(container_path(),
-                              write_protected ? disks::disk_access::write_protected
-                                              : disks::disk_access::as_allowed,
-                              clock, reason);
+    disks::disk_match opened =
+        disks::open_disk(container_path(), write_protected ? disks::disk_access::write_protected
+                                                           : disks::disk_access::as_allowed);
+    if (opened.outcome != disks::layout_outcome::found) {
+        reason = opened.reason;
+        return nullptr;
+    }
+    return fat::volume::mount(std::move(opened.disk), std::move(opened.volume), clock, reason);
 }
 
 std::string file_bytes() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "disks/disk.h"
 #include "host/posix_files.h"
 #include "scratch.h"
 
@@ -54,8 +55,13 @@ std::unique_ptr<fat::volume> mount(bool read_only, std::string& reason) {
             give_up("capset");
     }
     auto clock = [] { return dos_file_time{0x6000, 0x5A21}; };
-    std::unique_ptr<fat::volume> volume =
-        fat::volume::mount(image_path(), disks::disk_access::as_allowed, clock, reason);
+    disks::disk_match opened = disks::open_disk(image_path(), disks::disk_access::as_allowed);
+    std::unique_ptr<fat::volume> volume;
+    if (opened.outcome == disks::layout_outcome::found)
+        volume =
+            fat::volume::mount(std::move(opened.disk), std::move(opened.volume), clock, reason);
+    else
+        reason = opened.reason;
     if (read_only && syscall(SYS_capset, &header, held) != 0)
         give_up("capset");
     return volume;

@@ -19,6 +19,7 @@
 #include "fat_image.h"
 #include "host_runner.h"
 #include "line_ends.h"
+#include "outliving_processes.h"
 #include "rainbow_image.h"
 #include "salvage_question.h"
 #include "same_bytes.h"
@@ -163,9 +164,10 @@ TEST(container_close, a_closed_file_is_in_the_container_before_the_temp_file_goe
 
 // Another program changes the container while salvage waits: the close of the recovered text
 // cannot write it back, so it fails, salvage says so and keeps the temp file, and the
-// container stays as the other program left it.
+// container stays as the other program left it; LibDsk's process ends with the run all the same.
 TEST(container_close, a_close_that_cannot_be_written_back_fails_and_keeps_the_temp_file) {
     std::string memo = text_without_nul(2500, 'm');
+    orphan_catcher orphans;
     salvage_at_a_question run({{"MEMO.TXT", "newer memo\r\n", 0x20, now() + 1000}},
                               {{memo_temp, temp_file_in_three_blocks(memo)}}, {"MEMO.TXT"});
     EXPECT_EQ(run.output_until("--> \r\n"), salvage_question("MEMO.TXT"));
@@ -175,6 +177,7 @@ TEST(container_close, a_close_that_cannot_be_written_back_fails_and_keeps_the_te
     run.type("y");
     int status = run.end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(orphans.left_behind(), std::vector<std::string>{}) << "LibDsk's process";
     EXPECT_EQ(run.error_output(),
               "msdos: MSDOS_DRIVE_A=" + run.container() +
                   ": the container was changed by another program during the run; the file is "

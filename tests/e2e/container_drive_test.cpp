@@ -21,6 +21,7 @@
 #include "imd_writer.h"
 #include "io_sys_image.h"
 #include "line_ends.h"
+#include "outliving_processes.h"
 #include "rainbow_image.h"
 #include "same_bytes.h"
 #include "temp_file_builder.h"
@@ -84,7 +85,7 @@ using patch_case = std::tuple<release, container_kind>;
 class container_bootmender : public testing::TestWithParam<patch_case> {};
 
 // IO.SYS gets its pair swapped and its attributes back; the container, rewritten, keeps its
-// comment and its file's mode, and no other file is left beside it.
+// comment and its file's mode, and no other file is left beside it, nor LibDsk's process.
 TEST_P(container_bootmender, patches_io_sys_inside_the_container) {
     auto [rel, kind] = GetParam();
     container_disk disk(kind);
@@ -97,7 +98,9 @@ TEST_P(container_bootmender, patches_io_sys_inside_the_container) {
     s.version = rel.version;
     s.expected_output = bootmender_dialogue(rel.version, " Fixed! \r\n");
     scratch_folder scratch;
+    orphan_catcher orphans;
     expect_outcome(s, run_on_host(s, scratch.path()));
+    EXPECT_EQ(orphans.left_behind(), std::vector<std::string>{}) << "LibDsk's process";
 
     const scratch_image& readable = disk.read_back();
     EXPECT_SAME_BYTES(readable.contents("::/IO.SYS"),
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(releases_and_kinds, container_bootmender,
                          });
 
 // salvage writes the text back under its name on the diskette and deletes the temp file in
-// A:\TMP, every other file as it was.
+// A:\TMP, every other file as it was; LibDsk's process has ended with the run.
 TEST(container_salvage, recovers_a_file_into_an_imd) {
     container_disk disk(container_kind::imd);
     std::string text = text_without_nul(3000, 'r');
@@ -139,7 +142,9 @@ TEST(container_salvage, recovers_a_file_into_an_imd) {
     s.arguments = {"NOTES.TXT"};
     s.environment.push_back({"TMP", "A:\\TMP"});
     scratch_folder scratch;
+    orphan_catcher orphans;
     expect_outcome(s, run_on_host(s, scratch.path()));
+    EXPECT_EQ(orphans.left_behind(), std::vector<std::string>{}) << "LibDsk's process";
 
     const scratch_image& readable = disk.read_back();
     EXPECT_EQ(readable.fsck_report(), "");
@@ -264,7 +269,8 @@ TEST(container_pc_diskette, a_360k_imd_mounts_by_its_parameter_block) {
 }
 
 // A container that LibDsk cannot read, one that holds no FAT volume, and a CP/M disk stop
-// either program before it starts, with one line that names the setting, the file untouched.
+// either program before it starts, with one line that names the setting, the file untouched,
+// and LibDsk's process ended.
 struct container_refusal {
     const char* name;
     std::string (*make)(const std::string& rainbow_imd);
@@ -306,7 +312,9 @@ TEST_P(container_refused, stops_at_start_with_the_file_untouched) {
     container_disk disk(container_kind::imd);
     disk.make({{"IO.SYS", io_sys_image(io_sys_length, {unpatched_at(offset_211)}), 0x07}});
     write_bytes(disk.path(), r.make(read_bytes(disk.path())));
+    orphan_catcher orphans;
     expect_refused_at_start(on_container(program, disk), disk.path(), r.reason);
+    EXPECT_EQ(orphans.left_behind(), std::vector<std::string>{}) << "LibDsk's process";
 }
 
 INSTANTIATE_TEST_SUITE_P(containers, container_refused,

@@ -1,8 +1,8 @@
 // A run ended from outside while salvage waits at its question on a terminal: by a signal sent
 // to it, by Ctrl-C typed at the terminal (SIGINT to it and to LibDsk's process alike), or by the
 // terminal hanging up. What the run did before stays on the drive, a container's too (turned
-// back into a raw image by dsktrans and read by mtools); the program ends by that signal, and
-// the terminal keeps its modes.
+// back into a raw image by dsktrans and read by mtools); the program ends by that signal once
+// LibDsk's process has ended, and the terminal keeps its modes.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,6 +16,7 @@
 
 #include "expect.h"
 #include "host_runner.h"
+#include "outliving_processes.h"
 #include "salvage_question.h"
 #include "temp_file_builder.h"
 
@@ -103,9 +104,11 @@ TEST_P(ended_at_the_question, keeps_the_recovery_and_ends_by_the_signal) {
                                return true;
                            }};
     scratch_folder scratch;
+    orphan_catcher orphans;
     outcome got = run_on_host(s, scratch.path(), action);
     expect_outcome(s, got);
     EXPECT_EQ(got.signal, e.signal) << "the signal that ended the program";
+    EXPECT_EQ(orphans.left_behind(), std::vector<std::string>{}) << "LibDsk's process";
     if (terminal >= 0) {
         ASSERT_EQ(tcgetattr(terminal, &after), 0);
         EXPECT_TRUE(same_modes(before, after)) << "the terminal's modes changed";

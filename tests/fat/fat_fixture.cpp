@@ -25,8 +25,13 @@ std::string random_bytes(size_t count, unsigned seed) {
 
 std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason,
                                          disks::disk_access access) {
+    disks::disk_match opened = disks::open_disk(path, access);
+    if (opened.outcome != disks::layout_outcome::found) {
+        reason = opened.reason;
+        return nullptr;
+    }
     return fat::volume::mount(
-        path, access, [] { return test_stamp; }, reason);
+        std::move(opened.disk), std::move(opened.volume), [] { return test_stamp; }, reason);
 }
 
 void write_all(fat::file& file, const std::string& bytes) {

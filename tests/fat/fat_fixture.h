@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "disks/disk.h"
 #include "fat/volume.h"
 #include "fat_image.h"
 
@@ -12,8 +13,9 @@
 fat::dos_path dos_path_of(const std::string& slashed);
 std::string random_bytes(size_t count, unsigned seed);
 
-std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason,
-                                         disks::disk_access access = disks::disk_access::as_allowed);
+std::unique_ptr<fat::volume>
+mount_image(const std::string& path, std::string& reason,
+            disks::disk_access access = disks::disk_access::as_allowed);
 
 // Writes all of `bytes` at the file's position; fails the test when fewer go.
 void write_all(fat::file& file, const std::string& bytes);

@@ -1,13 +1,15 @@
 // Mounting: images that are no FAT volume or whose numbers do not add up are refused with one
 // line and left untouched; a mounted image is locked; an image that may not be written is a
-// write-protected disk.
+// write-protected disk; the first sector is read once.
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "disks/raw_image_disk.h"
 #include "fat_fixture.h"
+#include "rainbow_image.h"
 #include "same_bytes.h"
 
 namespace {
@@ -164,6 +166,82 @@ TEST(fat_mount, a_write_protected_image_is_read_and_never_written) {
         file.reset();
         volume.reset();
         EXPECT_SAME_BYTES(read_bytes(image.path()), before) << c.name;
+    }
+}
+
+// A disk that counts the reads that reach its first sector, where a boot sector or an MBR lies.
+class counting_disk final : public disks::sector_device {
+  public:
+    counting_disk(std::unique_ptr<disks::sector_device> disk, int& first_sector_reads)
+        : disk_(std::move(disk)), first_sector_reads_(first_sector_reads) {}
+    uint32_t sector_size() const override { return disk_->sector_size(); }
+    uint32_t sector_count() const override { return disk_->sector_count(); }
+    bool writable() const override { return disk_->writable(); }
+    bool read(uint32_t first, uint32_t count, uint8_t* bytes) override {
+        first_sector_reads_ += first == 0 && count > 0;
+        return disk_->read(first, count, bytes);
+    }
+    bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override {
+        return disk_->write(first, count, bytes);
+    }
+    bool sync() override { return disk_->sync(); }
+    bool changed_by_another() override { return disk_->changed_by_another(); }
+
+  private:
+    std::unique_ptr<disks::sector_device> disk_;
+    int& first_sector_reads_;
+};
+
+struct first_sector_case {
+    std::string name;
+    const image_kind& kind;
+    std::function<void(scratch_image&)> change; // of the image as made; none when empty
+    bool found;                                 // by a layout
+    bool mounts;                                // once its parameters are checked
+};
+
+std::vector<first_sector_case> first_sector_cases() {
+    std::vector<first_sector_case> cases;
+    for (const image_kind& kind : image_kinds)
+        cases.push_back({kind.name, kind, nullptr, true, true});
+    cases.push_back(
+        {"rainbow_diskette", diskette_360K,
+         [](scratch_image& i) {
+             make_rainbow_image(i.path(), {{"IO.SYS", "io", 0x07}}, rx50_order::physical);
+         },
+         true, true});
+    cases.push_back({"damaged_parameter_block", diskette_360K,
+                     [](scratch_image& i) { i.patch(0x0B, std::string(2, '\0')); }, true, false});
+    cases.push_back({"linux_partition", diskette_360K,
+                     [](scratch_image& i) { write_bytes(i.path(), partition_table(0x83, 1, 100)); },
+                     false, false});
+    cases.push_back({"text", diskette_360K,
+                     [](scratch_image& i) { write_bytes(i.path(), std::string(4096, 'x')); }, false,
+                     false});
+    return cases;
+}
+
+// Every layout looks at the first sector as one read gave it, and the mount of the volume
+// found does not read it again.
+TEST(fat_mount, reads_the_first_sector_once) {
+    for (const first_sector_case& c : first_sector_cases()) {
+        scratch_image image(c.kind);
+        if (c.change)
+            c.change(image);
+        std::string reason;
+        auto file = disks::raw_image_disk::open(image.path(), false, reason);
+        ASSERT_NE(file, nullptr) << c.name << ": " << reason;
+        int first_sector_reads = 0;
+        auto disk = std::make_unique<counting_disk>(std::move(file), first_sector_reads);
+        disks::layout_match layout = disks::find_volume(*disk);
+        ASSERT_EQ(layout.outcome == disks::layout_outcome::found, c.found)
+            << c.name << ": " << layout.reason;
+        if (c.found) {
+            auto volume = fat::volume::mount(
+                std::move(disk), std::move(layout.volume), [] { return test_stamp; }, reason);
+            EXPECT_EQ(volume != nullptr, c.mounts) << c.name << ": " << reason;
+        }
+        EXPECT_EQ(first_sector_reads, 1) << c.name;
     }
 }
 

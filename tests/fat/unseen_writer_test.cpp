@@ -14,7 +14,8 @@ constexpr uint8_t read_write_mode = 2;
 // The image as a disk whose clock never shows another program's write.
 class clock_blind_disk final : public disks::sector_device {
   public:
-    explicit clock_blind_disk(std::unique_ptr<disks::sector_device> disk) : disk_(std::move(disk)) {}
+    explicit clock_blind_disk(std::unique_ptr<disks::sector_device> disk)
+        : disk_(std::move(disk)) {}
     uint32_t sector_size() const override { return disk_->sector_size(); }
     uint32_t sector_count() const override { return disk_->sector_count(); }
     bool writable() const override { return disk_->writable(); }
@@ -48,10 +49,14 @@ class unseen_writer_test : public fat_volume_test {
         reserved_at_mount = image->reserved_bytes();
         size_at_mount = size_of_file(image->path());
         std::string reason;
-        auto disk = disks::open_disk(image->path(), disks::disk_access::as_allowed, reason);
-        ASSERT_NE(disk, nullptr) << reason;
+        disks::disk_match opened = disks::open_disk(image->path(), disks::disk_access::as_allowed);
+        ASSERT_EQ(opened.outcome, disks::layout_outcome::found) << opened.reason;
+        opened.volume = {};
+        auto disk = std::make_unique<clock_blind_disk>(std::move(opened.disk));
+        disks::layout_match layout = disks::find_volume(*disk);
+        ASSERT_EQ(layout.outcome, disks::layout_outcome::found) << layout.reason;
         volume = fat::volume::mount(
-            std::make_unique<clock_blind_disk>(std::move(disk)), [] { return test_stamp; }, reason);
+            std::move(disk), std::move(layout.volume), [] { return test_stamp; }, reason);
         ASSERT_NE(volume, nullptr) << reason;
     }
 

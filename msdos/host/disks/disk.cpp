@@ -1,34 +1,60 @@
 #include "disks/disk.h"
 
-#include "disks/container_disk.h"
-#include "disks/raw_image_disk.h"
-#include "disks/layout.h"
+#include "disks/libdsk_container.h"
 
 namespace disks {
 
-// A raw image keeps its own path, read and written in place; a file in which no layout finds a
-// volume is asked whether it is a container that LibDsk recognises by its content.
-std::unique_ptr<sector_device> open_disk(const std::string& path, disk_access access,
-                                         std::string& reason) {
-    std::unique_ptr<raw_image_disk> file =
-        raw_image_disk::open(path, access == disk_access::write_protected, reason);
-    if (file == nullptr || find_volume(*file).outcome == layout_outcome::found)
-        return file;
-    std::unique_ptr<container_disk> container;
-    switch (container_disk::open(file, container, reason)) {
-    case container_disk::outcome::opened:
-        if (find_volume(*container).outcome != layout_outcome::found &&
-            container->holds_cpm_directory()) {
-            reason = "the container holds a CP/M disk, not an MS-DOS one";
-            return nullptr;
-        }
-        return container;
-    case container_disk::outcome::refused:
-        return nullptr;
-    case container_disk::outcome::not_a_container:
-        break;
+namespace {
+
+// A raw image keeps its own path, read and written in place, where a layout finds a volume in
+// it as it is.
+disk_match raw_image_with_a_volume(opened_file& opened) {
+    if (opened.as_raw_image.outcome != layout_outcome::found)
+        return disk_match{};
+    return disk_match::of(std::move(opened.file), std::move(opened.as_raw_image));
+}
+
+// A file that no kind of disk takes is a raw image all the same, and its layout says why it
+// holds no volume.
+disk_match raw_image_as_it_is(opened_file& opened) {
+    return disk_match::of(std::move(opened.file), std::move(opened.as_raw_image));
+}
+
+} // namespace
+
+disk_match disk_match::of(std::unique_ptr<sector_device> disk, layout_match layout) {
+    if (layout.outcome != layout_outcome::found)
+        return refused(std::move(layout.reason));
+    disk_match match;
+    match.outcome = layout_outcome::found;
+    match.disk = std::move(disk);
+    match.volume = std::move(layout.volume);
+    return match;
+}
+
+disk_match disk_match::refused(std::string reason) {
+    disk_match match;
+    match.outcome = layout_outcome::refused;
+    match.reason = std::move(reason);
+    return match;
+}
+
+// A file in which no layout finds a volume is asked whether it is a container that LibDsk
+// recognises by its content before it is taken as the raw image it then is.
+disk_match open_disk(const std::string& path, disk_access access) {
+    opened_file opened;
+    std::string reason;
+    opened.file = raw_image_disk::open(path, access == disk_access::write_protected, reason);
+    if (opened.file == nullptr)
+        return disk_match::refused(reason);
+    opened.as_raw_image = find_volume(*opened.file);
+    using probe = disk_match (*)(opened_file&);
+    for (probe kind : {raw_image_with_a_volume, libdsk_container_disk, raw_image_as_it_is}) {
+        disk_match match = kind(opened);
+        if (match.outcome != layout_outcome::not_this_kind)
+            return match;
     }
-    return file;
+    return disk_match{}; // the last kind takes any file
 }
 
 } // namespace disks

@@ -140,6 +140,32 @@ bool receive_message(int socket, std::string& message, long long deadline, bool&
 
 const char* const has_ended = "LibDsk's process has ended";
 
+// Time enough for a child told there is no more to close what it holds and end.
+constexpr int ending_ms = 2000;
+
+// Whether `child`, told there is no more by the end of `socket` for writing, ends within `ms`.
+// Its end of the exchange closes as it ends, which the socket tells as it tells a message;
+// the last moment of its end is waited out by looks a tenth of a millisecond apart.
+bool ends_within(pid_t child, int socket, int ms) {
+    long long deadline = now_ms() + ms;
+    shutdown(socket, SHUT_WR);
+    bool timed_out = false;
+    char unheard[4096];
+    while (readable_in_time(socket, deadline, timed_out) &&
+           recv(socket, unheard, sizeof unheard, MSG_DONTWAIT) > 0) {
+    }
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
+            return true;
+        if (now_ms() >= deadline)
+            return false;
+        timespec pause{0, 100000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 } // namespace
 
 bool isolated_channel::listen(std::string& message) {
@@ -208,7 +234,7 @@ bool isolated_process::listen(unsigned seconds, std::string& message, std::strin
     if (receive_message(socket_, message, now_ms() + 1000ll * seconds, timed_out))
         return true;
     if (timed_out) {
-        end(true);
+        reap(true);
         reason = "LibDsk took more than " + std::to_string(seconds) + " seconds over the container";
         return false;
     }
@@ -217,14 +243,9 @@ bool isolated_process::listen(unsigned seconds, std::string& message, std::strin
 
 // The child, which closed its end or cannot be told more, gone; false with what ended it.
 bool isolated_process::ended(std::string& reason) {
-    // Its end closes as it dies, after its death's cause is set: killing it now changes
-    // nothing of that, and ends one that closed its end and lives on.
-    kill(child_, SIGKILL);
-    int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-    child_ = -1;
-    end(false);
+    // Its end closes as it dies, after its death's cause is set; one that closed its end and
+    // lives on is killed once it has had its while to end.
+    int status = end_child();
     reason =
         WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL
             ? std::string("LibDsk crashed on the container (") + strsignal(WTERMSIG(status)) + ")"
@@ -232,29 +253,37 @@ bool isolated_process::ended(std::string& reason) {
     return false;
 }
 
-// The child, told by the end of the exchange that there is no more, ends of itself; one that
-// is still at work after a failure is killed.
-void isolated_process::end(bool kill_it) {
+int isolated_process::reap(bool kill_it) {
     if (socket_ >= 0) {
         close(socket_);
         socket_ = -1;
     }
+    int status = 0;
     if (child_ >= 0) {
         if (kill_it)
             kill(child_, SIGKILL);
-        int status = 0;
         while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
         }
         child_ = -1;
     }
-    if (shared_ != nullptr) {
-        munmap(shared_, shared_size_);
-        shared_ = nullptr;
-    }
+    return status;
+}
+
+// The end of the exchange tells the child that there is no more: it ends of itself.
+int isolated_process::end_child() {
+    if (child_ < 0)
+        return reap(false);
+    return reap(!ends_within(child_, socket_, ending_ms));
+}
+
+void isolated_process::stop() {
+    end_child();
 }
 
 isolated_process::~isolated_process() {
-    end(false);
+    stop();
+    if (shared_ != nullptr)
+        munmap(shared_, shared_size_);
 }
 
 } // namespace disks

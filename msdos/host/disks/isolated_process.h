@@ -38,7 +38,7 @@ class isolated_process {
     isolated_process() = default;
     isolated_process(const isolated_process&) = delete;
     isolated_process& operator=(const isolated_process&) = delete;
-    // Ends the child, which is then gone.
+    // Stops the child, as stop() does, and gives back the shared memory.
     ~isolated_process();
 
     // Starts `child` in a process of its own, with a copy of this one's memory, `shared`
@@ -54,9 +54,16 @@ class isolated_process {
     // The child's next message. False with a one-line `reason` when it crashed or ended
     // first, or said nothing within `seconds`, when it is killed; it hears nothing more.
     bool listen(unsigned seconds, std::string& message, std::string& reason);
+    // The child told that there is no more, by the end of the exchange, and waited for as it
+    // ends of itself; killed only when it has not ended a short while after. The shared memory
+    // stays as the child left it.
+    void stop();
 
   private:
-    void end(bool kill_it);
+    // Waits for the child, killed first when `kill_it`; gives its wait status.
+    int reap(bool kill_it);
+    // stop(), giving the child's wait status.
+    int end_child();
     bool ended(std::string& reason);
 
     pid_t child_ = -1;

@@ -25,13 +25,12 @@ bool has_parameter_block(const uint8_t* sector) {
            power_of_two(p.sectors_per_cluster) && p.reserved_sectors != 0 && p.fat_count != 0;
 }
 
-// The volume whose boot sector is the disk's sector `first`, in at most `count` of the disk's
-// sectors from there. `strict` wants a usable parameter block; without it, any boot sector is
-// taken, so that the checks of its parameters can say what is wrong with it.
-layout_match volume_at(sector_device& disk, uint32_t first, uint32_t count, bool strict) {
-    uint8_t sector[boot_sector_size];
-    if (!read_boot_sector(disk, first, sector) ||
-        (strict ? !has_parameter_block(sector) : !starts_with_jump(sector)))
+// The volume whose boot sector, `sector`, is the disk's sector `first`, in at most `count` of
+// the disk's sectors from there. `strict` wants a usable parameter block; without it, any boot
+// sector is taken, so that the checks of its parameters can say what is wrong with it.
+layout_match volume_at(sector_device& disk, uint32_t first, uint32_t count, bool strict,
+                       const uint8_t* sector) {
+    if (strict ? !has_parameter_block(sector) : !starts_with_jump(sector))
         return layout_match{};
     stated_parameters stated = parameters_of_boot_sector(sector);
     uint32_t size = stated.bytes_per_sector;
@@ -46,16 +45,20 @@ layout_match volume_at(sector_device& disk, uint32_t first, uint32_t count, bool
                                stated);
 }
 
-layout_match parameter_block_volume(sector_device& disk) {
-    layout_match match = volume_at(disk, 0, disk.sector_count(), true);
+layout_match parameter_block_volume(sector_device& disk, const uint8_t* first) {
+    layout_match match = volume_at(disk, 0, disk.sector_count(), true, first);
     if (match.outcome != layout_outcome::found)
         return match;
     layout_match rainbow = stated_rainbow_volume(disk, match.volume.parameters);
     return rainbow.outcome == layout_outcome::not_this_kind ? std::move(match) : std::move(rainbow);
 }
 
-layout_match damaged_parameter_block_volume(sector_device& disk) {
-    return volume_at(disk, 0, disk.sector_count(), false);
+layout_match damaged_parameter_block_volume(sector_device& disk, const uint8_t* first) {
+    return volume_at(disk, 0, disk.sector_count(), false, first);
+}
+
+layout_match rainbow_diskette_volume(sector_device& disk, const uint8_t*) {
+    return rainbow_volume(disk);
 }
 
 bool is_fat_partition_type(uint8_t type) {
@@ -65,9 +68,8 @@ bool is_fat_partition_type(uint8_t type) {
 // The first FAT partition of an MBR, whose entries count the disk's sectors. A boot sector
 // ends with the same mark as an MBR: one that begins with a jump and holds no FAT partition is
 // left to the probe of damaged parameter blocks.
-layout_match partition_volume(sector_device& disk) {
-    uint8_t first[boot_sector_size];
-    if (!read_boot_sector(disk, 0, first) || first[510] != 0x55 || first[511] != 0xAA)
+layout_match partition_volume(sector_device& disk, const uint8_t* first) {
+    if (first[510] != 0x55 || first[511] != 0xAA)
         return layout_match{};
     for (int i = 0; i < 4; ++i) {
         const uint8_t* entry = first + 0x1BE + 16 * i;
@@ -80,8 +82,11 @@ layout_match partition_volume(sector_device& disk) {
                 "the first FAT partition starts at sector 0, where the partition table lies");
         if (start >= disk.sector_count())
             return layout_match::refused("the first FAT partition lies outside the image file");
+        uint8_t boot[boot_sector_size];
         layout_match found =
-            volume_at(disk, start, std::min(length, disk.sector_count() - start), false);
+            read_boot_sector(disk, start, boot)
+                ? volume_at(disk, start, std::min(length, disk.sector_count() - start), false, boot)
+                : layout_match{};
         if (found.outcome == layout_outcome::not_this_kind)
             return layout_match::refused("the first FAT partition holds no boot sector");
         return found;
@@ -127,11 +132,11 @@ layout_match find_volume(sector_device& disk) {
     if (!read_boot_sector(disk, 0, first))
         return layout_match::refused("the file is too small to be a disk image");
     // A Rainbow's loader may begin with a jump too: its layout is tried before a damaged
-    // parameter block is taken for what it states.
-    using probe = layout_match (*)(sector_device&);
-    for (probe layout : {parameter_block_volume, partition_volume, rainbow_volume,
+    // parameter block is taken for what it states. The first sector is read once, for all.
+    using probe = layout_match (*)(sector_device&, const uint8_t* first);
+    for (probe layout : {parameter_block_volume, partition_volume, rainbow_diskette_volume,
                          damaged_parameter_block_volume}) {
-        layout_match match = layout(disk);
+        layout_match match = layout(disk, first);
         if (match.outcome != layout_outcome::not_this_kind)
             return match;
     }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "disks/sector_device.h"
 #include "disks/parameter_block.h"
+#include "disks/sector_device.h"
 
 namespace disks {
 

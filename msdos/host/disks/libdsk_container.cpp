@@ -1,6 +1,10 @@
 #include "disks/libdsk_container.h"
 
+#include <sys/stat.h>
+
 #include "disks/container_tracks.h"
+#include "disks/cpm_directory.h"
+#include "disks/in_memory_disk.h"
 #include "disks/libdsk_child.h"
 #include "disks/process_messages.h"
 #include "host/posix_files.h"
@@ -14,7 +18,40 @@ constexpr unsigned libdsk_seconds = 20;
 
 const char* const nonsense = "LibDsk's process gave an answer that makes no sense";
 
+// No diskette's container comes near either size; a file outside them is no container to ask
+// LibDsk about (its drivers fail on a file too short for their headers, rather than decline it).
+constexpr off_t smallest_container = 128;
+constexpr off_t largest_container = 16 << 20;
+
 } // namespace
+
+disk_match libdsk_container_disk(opened_file& opened) {
+    struct stat status {};
+    int fd = opened.file->descriptor();
+    if (fstat(fd, &status) != 0 || status.st_size < smallest_container ||
+        status.st_size > largest_container)
+        return disk_match{};
+    auto codec = std::make_unique<libdsk_container>();
+    container_image image;
+    std::string reason;
+    switch (codec->read(fd, image, reason)) {
+    case container_outcome::not_a_container:
+        return disk_match{};
+    case container_outcome::refused:
+        return disk_match::refused(reason);
+    case container_outcome::read:
+        break;
+    }
+    std::unique_ptr<in_memory_disk> disk =
+        in_memory_disk::open(opened.file, std::move(codec), image, reason);
+    if (disk == nullptr)
+        return disk_match::refused(reason);
+    layout_match layout = find_volume(*disk);
+    if (layout.outcome != layout_outcome::found &&
+        holds_cpm_directory(*disk, image.sectors_per_track))
+        return disk_match::refused("the container holds a CP/M disk, not an MS-DOS one");
+    return disk_match::of(std::move(disk), std::move(layout));
+}
 
 container_outcome libdsk_container::read(int file, container_image& image, std::string& reason) {
     file_ = unique_fd(memory_file());

@@ -8,31 +8,24 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "disks/container_codec.h"
+#include "disks/disk.h"
 #include "disks/isolated_process.h"
 #include "host/posix_files.h"
 
 namespace disks {
 
-// What a container holds, by the numbering of container_tracks.h.
-struct container_image {
-    std::string kind;      // LibDsk's driver: "imd", "tele" ...
-    bool writable = false; // LibDsk writes this kind back
-    uint32_t sector_size = 0;
-    uint32_t cylinders = 0;
-    uint32_t heads = 0;
-    uint32_t sectors_per_track = 0;
-    std::span<uint8_t> bytes;      // every sector, in logical order, in the shared memory
-    std::vector<uint8_t> readable; // 1 for each sector that read without error
-    uint32_t sector_count() const { return cylinders * heads * sectors_per_track; }
-};
-
 enum class container_outcome { read, not_a_container, refused };
 
-class libdsk_container {
+// The opened file as a container that LibDsk recognises by its content: an in-memory disk
+// (in_memory_disk.h) with LibDsk as its codec, and the volume on it; refused where LibDsk
+// cannot read it, where no layout finds a volume in it, or where it holds a CP/M disk.
+disk_match libdsk_container_disk(opened_file& opened);
+
+class libdsk_container final : public container_codec {
   public:
     // The container in the file open as `file`, read by the first of LibDsk's drivers that
     // recognises its kind by content; `reason` says why when one does but the container cannot
@@ -44,12 +37,14 @@ class libdsk_container {
     // LibDsk reads only compressed (TeleDisk's advanced compression) comes back uncompressed.
     // After a read, and again after each rewrite that read back alike: `changed` then marks
     // what changed since that one.
-    bool rewrite(const std::vector<uint8_t>& changed, std::string& reason);
-    int rewritten() const { return file_.get(); }
+    bool rewrite(const std::vector<uint8_t>& changed, std::string& reason) override;
+    int rewritten() const override { return file_.get(); }
     // After rewrite: whether LibDsk reads the rewritten container as it read the old one, every
     // sector that read before reading now and holding the image's bytes. LibDsk checks it
     // while the host goes on, from the moment that rewrite returns.
-    bool reads_back_alike(std::string& reason);
+    bool reads_back_alike(std::string& reason) override;
+    // LibDsk's process told there is no more and waited for.
+    void end() override { process_.stop(); }
 
   private:
     // The container's bytes, in a memory file lent to LibDsk's process, which rewrites it.

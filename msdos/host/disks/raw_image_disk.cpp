@@ -12,7 +12,7 @@
 namespace disks {
 
 std::unique_ptr<raw_image_disk> raw_image_disk::open(const std::string& path, bool write_protected,
-                                             std::string& reason) {
+                                                     std::string& reason) {
     bool read_only = write_protected;
     int fd = read_only ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && (read_only || errno == EACCES || errno == EROFS || errno == EPERM)) {

@@ -24,7 +24,7 @@ class raw_image_disk final : public sector_device {
     // Opens and locks the regular file at `path`; on failure gives nullptr and a one-line
     // `reason`.
     static std::unique_ptr<raw_image_disk> open(const std::string& path, bool write_protected,
-                                            std::string& reason);
+                                                std::string& reason);
     ~raw_image_disk() override;
     raw_image_disk(const raw_image_disk&) = delete;
     raw_image_disk& operator=(const raw_image_disk&) = delete;

@@ -2,6 +2,7 @@
 // handles' image files. Names reach the volume upper-cased, as its entries spell them.
 #include <ctime>
 
+#include "disks/disk.h"
 #include "fat/volume.h"
 #include "host/drives/drive.h"
 #include "host/open_files/image_drive_file.h"
@@ -19,7 +20,7 @@ fat::dos_path path_of(const parsed_name& name) {
 std::unique_ptr<open_file> handle_file_of(std::unique_ptr<fat::file> file, uint8_t access,
                                           uint8_t drive) {
     return std::make_unique<image_drive_file>(std::move(file), access != open_mode::write,
-                                           access != open_mode::read, drive);
+                                              access != open_mode::read, drive);
 }
 
 // The volume's own search: its state is where the directory scan stands.
@@ -120,7 +121,13 @@ std::shared_ptr<drive> mount_image_drive(const std::string& path, bool write_pro
                                          std::string& reason) {
     disks::disk_access access =
         write_protected ? disks::disk_access::write_protected : disks::disk_access::as_allowed;
-    std::unique_ptr<fat::volume> volume = fat::volume::mount(path, access, now, reason);
+    disks::disk_match opened = disks::open_disk(path, access);
+    if (opened.outcome != disks::layout_outcome::found) {
+        reason = opened.reason;
+        return nullptr;
+    }
+    std::unique_ptr<fat::volume> volume =
+        fat::volume::mount(std::move(opened.disk), std::move(opened.volume), now, reason);
     if (volume == nullptr)
         return nullptr;
     return std::make_shared<image_drive>(std::move(volume));

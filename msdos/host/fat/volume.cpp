@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "disks/disk.h"
-#include "disks/layout.h"
 #include "fat/path_lookup.h"
 #include "fat/volume_state.h"
 
@@ -223,26 +221,13 @@ dos_error ready_to_change(volume_state& v) {
 
 } // namespace
 
-std::unique_ptr<volume> volume::mount(const std::string& path, disks::disk_access access,
-                                      std::function<dos_file_time()> clock, std::string& reason) {
-    std::unique_ptr<disks::sector_device> disk = disks::open_disk(path, access, reason);
-    if (disk == nullptr)
-        return nullptr;
-    return mount(std::move(disk), std::move(clock), reason);
-}
-
 std::unique_ptr<volume> volume::mount(std::unique_ptr<disks::sector_device> disk,
+                                      disks::volume_location location,
                                       std::function<dos_file_time()> clock, std::string& reason) {
     auto v = std::make_shared<volume_state>();
     v->disk = std::move(disk);
-    disks::layout_match match = disks::find_volume(*v->disk);
-    if (match.outcome != disks::layout_outcome::found) {
-        reason = match.reason;
-        return nullptr;
-    }
-    v->geometry = std::move(match.volume.geometry);
-    if (!check_parameters(match.volume.parameters, v->geometry->sector_count(), v->parameters,
-                          reason))
+    v->geometry = std::move(location.geometry);
+    if (!check_parameters(location.parameters, v->geometry->sector_count(), v->parameters, reason))
         return nullptr;
     const volume_parameters& p = v->parameters;
     v->sectors = std::make_unique<sector_io>(*v->geometry, p.fat_start, p.total_sectors);

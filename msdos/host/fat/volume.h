@@ -1,4 +1,4 @@
-// A FAT12 or FAT16 volume in an image file, mounted: the services of a drive on the file
+// A FAT12 or FAT16 volume on a disk, mounted: the services of a drive on the file
 // system itself. Paths are the components of a DOS path, already cut at the backslashes and
 // upper-cased ("TMP", "..", "FILE.TXT"), from the root. Every call gives an MS-DOS error code;
 // damage met in the image (a cluster out of range, a chain that loops, an entry that points
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "disks/layout.h"
 #include "dos_calls.h"
 #include "dos_error.h"
-#include "disks/disk.h"
 #include "fat/fat_file.h"
 #include "host/found_file.h"
 
@@ -35,13 +35,11 @@ struct search {
 
 class volume {
   public:
-    // Opens and locks the image at `path` and checks its parameters. On failure gives nullptr
-    // and a one-line `reason`, the file untouched. `clock` gives the local date and time that
-    // written files are stamped with.
-    static std::unique_ptr<volume> mount(const std::string& path, disks::disk_access access,
-                                         std::function<dos_file_time()> clock, std::string& reason);
-    // The volume on a disk already open.
+    // The volume that lies at `location` on `disk`, an open disk, once its parameters check.
+    // On failure gives nullptr and a one-line `reason`, the disk untouched. `clock` gives the
+    // local date and time that written files are stamped with.
     static std::unique_ptr<volume> mount(std::unique_ptr<disks::sector_device> disk,
+                                         disks::volume_location location,
                                          std::function<dos_file_time()> clock, std::string& reason);
     ~volume();
 

@@ -1,16 +1,16 @@
-// A disk image container (ImageDisk .IMD, TeleDisk .TD0 and the others LibDsk recognises by
-// their content) as a sector device: logical sector n is the sector of its place in the
-// container's own numbering (container_tracks.h), read and written by cylinder, head and
-// sector ID through LibDsk. A sector that the container marks missing, unreadable or with a
-// data error fails every read and write that reaches it.
+// A disk held in memory and written back by replacement: a container file (ImageDisk .IMD,
+// TeleDisk .TD0 and the others a codec reads) that its codec (container_codec.h) reads whole
+// when it is opened and writes whole when it is written back. Logical sector n is the sector
+// of its place in the container's own numbering (container_tracks.h). A sector that the
+// container marks missing, unreadable or with a data error fails every read and write that
+// reaches it.
 //
-// LibDsk rewrites a container whole, so the disk is read once when it is opened and works on a
-// copy in memory; the user's file changes at each sync (the close of a file written on it) and
-// at the end of the run (write_back), and only when a sector was written since the last:
-// LibDsk writes the new container, which is written beside the old one with its mode, owner,
-// group, extended attributes and ACL and synced while LibDsk reads it back and compares it, and
-// renamed over the old one once every sector compared alike. A run that is killed leaves the
-// file as the last sync left it.
+// The user's file changes at each sync (the close of a file written on it) and at the end of
+// the run (write_back), and only when a sector was written since the last: the codec writes
+// the new container, which is written beside the old one with its mode, owner, group, extended
+// attributes and ACL and synced while the codec reads it back and compares it, and renamed
+// over the old one once every sector compared alike. A run that is killed leaves the file as
+// the last sync left it.
 #pragma once
 
 #include <memory>
@@ -19,24 +19,24 @@
 
 #include <sys/stat.h>
 
+#include "disks/container_codec.h"
 #include "disks/raw_image_disk.h"
-#include "disks/libdsk_container.h"
 #include "disks/sector_device.h"
+#include "host/posix_files.h"
 
 namespace disks {
 
-class container_disk final : public sector_device {
+class in_memory_disk final : public sector_device {
   public:
-    enum class outcome { opened, not_a_container, refused };
-
-    // The container in `file`, an open and locked file, which it takes over when it is one;
-    // `reason` says why when LibDsk recognises the file but it cannot serve as a disk.
-    // Write-protected when the file is, when LibDsk cannot write its kind, or when a write-back
-    // could not replace it keeping all it is (replacement_check.h), which
+    // The container in `file`, an open and locked file, that `codec` read as `image`; it takes
+    // both over. Nullptr with a one-line `reason` when the file cannot be written back where it
+    // lies. Write-protected when the file is, when the codec cannot write its kind, or when a
+    // write-back could not replace it keeping all it is (replacement_check.h), which
     // why_write_protected() then tells.
-    static outcome open(std::unique_ptr<raw_image_disk>& file, std::unique_ptr<container_disk>& opened,
-                        std::string& reason);
-    ~container_disk() override;
+    static std::unique_ptr<in_memory_disk> open(std::unique_ptr<raw_image_disk>& file,
+                                                std::unique_ptr<container_codec> codec,
+                                                const container_image& image, std::string& reason);
+    ~in_memory_disk() override;
 
     uint32_t sector_size() const override { return image_.sector_size; }
     uint32_t sector_count() const override { return image_.sector_count(); }
@@ -61,12 +61,10 @@ class container_disk final : public sector_device {
     }
 
     const container_image& image() const { return image_; }
-    // Whether the first sector after one of the first tracks reads as a CP/M directory: the
-    // disk holds CP/M's file system, where MS-DOS would look for a FAT.
-    bool holds_cpm_directory() const;
 
     // The changes since the last sync put out, as a sync puts them; false with a one-line
-    // `reason` when that fails or a sync failed before. The disk takes no writes after it.
+    // `reason` when that fails or a sync failed before. The disk takes no writes after it,
+    // and its codec is ended.
     bool write_back(std::string& reason) override;
     bool put_out_failed(std::string& reason) const override {
         reason = failure_;
@@ -74,7 +72,7 @@ class container_disk final : public sector_device {
     }
 
   private:
-    container_disk() = default;
+    in_memory_disk() = default;
     // Puts the container, rewritten, in place of the user's file when a sector now holds other
     // bytes than it did at the last write-back; false with a one-line `reason` when that fails,
     // the file then as the last write-back left it, and the disk write-protected from then on.
@@ -86,8 +84,8 @@ class container_disk final : public sector_device {
     std::string failure_;            // why a write-back failed
     int folder_ = -1;                // the original's folder, where the new container is written
     std::string name_;               // the original's name in it
-    libdsk_container libdsk_;
-    container_image image_; // its sectors held by libdsk_
+    std::unique_ptr<container_codec> codec_;
+    container_image image_; // its sectors held by codec_
     // Each sector's bytes as the container held them, kept when it is first written after a
     // write-back.
     std::vector<std::vector<uint8_t>> held_bytes_;

@@ -107,7 +107,7 @@ void grow_chain(volume_state& volume, file_node& node, uint64_t wanted) {
         if (!volume.table->allocate(cluster))
             return;
         if (node.clusters.empty())
-            node.entry.first_cluster = static_cast<uint16_t>(cluster);
+            node.entry.first_cluster = cluster;
         else
             volume.table->set_entry(node.clusters.back(), cluster);
         node.clusters.push_back(cluster);

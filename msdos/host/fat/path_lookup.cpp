@@ -5,7 +5,7 @@
 namespace fat {
 
 dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
-    std::vector<uint16_t> trail{0};
+    std::vector<directory_id> trail{directory_id::root()};
     for (size_t i = 0; i + 1 < path.size(); ++i) {
         const std::string& part = path[i];
         if (part == ".")
@@ -32,7 +32,7 @@ dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
             return dos_path_not_found;
         if (!v.table->is_data_cluster(entry.first_cluster))
             return dos_general_failure;
-        trail.push_back(entry.first_cluster);
+        trail.push_back(directory_id::subdirectory(entry.first_cluster));
     }
     return parent.open(trail.back());
 }

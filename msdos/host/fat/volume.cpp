@@ -44,7 +44,7 @@ dos_error node_for(volume_state& v, const dir_entry& entry, const entry_place& p
 }
 
 // The clusters from `first` to the end of its chain; none for 0, an empty file.
-dos_error chain_from(volume_state& v, uint16_t first, std::vector<uint32_t>& clusters) {
+dos_error chain_from(volume_state& v, uint32_t first, std::vector<uint32_t>& clusters) {
     clusters.clear();
     return first == 0 ? dos_ok : v.table->chain(first, clusters);
 }
@@ -356,7 +356,7 @@ dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search
     if (dos_error e = parent_of(v, pattern, parent); e != dos_ok)
         return e;
     state = search{};
-    state.directory_cluster = parent.first_cluster();
+    state.directory = parent.which();
     state.attributes = attributes;
     if (!entry_name_of(pattern.back(), true, state.pattern))
         return dos_file_not_found;
@@ -371,7 +371,7 @@ dos_error volume::find_next(search& state, found_file& found) {
         return e;
     volume_state& v = *state_;
     directory d(*v.sectors, *v.table, v.parameters);
-    if (dos_error e = d.open(state.directory_cluster); e != dos_ok)
+    if (dos_error e = d.open(state.directory); e != dos_ok)
         return e;
     uint8_t raw[entry_size];
     entry_place place;

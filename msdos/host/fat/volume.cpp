@@ -38,7 +38,7 @@ dos_error node_for(volume_state& v, const dir_entry& entry, const entry_place& p
     made->entry = entry;
     if (dos_error e = chain_of_file(v, entry, made->clusters); e != dos_ok)
         return e;
-    v.open_files[place.key()] = made;
+    v.open_nodes[place.key()] = made;
     node = made;
     return dos_ok;
 }
@@ -57,8 +57,8 @@ dos_error free_chain(volume_state& v, const std::vector<uint32_t>& clusters) {
 }
 
 void forget_closed_files(volume_state& v) {
-    for (auto i = v.open_files.begin(); i != v.open_files.end();)
-        i = i->second.expired() ? v.open_files.erase(i) : std::next(i);
+    for (auto i = v.open_nodes.begin(); i != v.open_nodes.end();)
+        i = i->second.expired() ? v.open_nodes.erase(i) : std::next(i);
 }
 
 found_file found_of(const dir_entry& entry) {
@@ -129,7 +129,7 @@ std::shared_ptr<file_node> created_node(volume_state& v, const dir_entry& entry,
     if (node == nullptr) {
         node = std::make_shared<file_node>();
         node->place = place;
-        v.open_files[place.key()] = node;
+        v.open_nodes[place.key()] = node;
     }
     node->entry = entry;
     node->clusters.clear();

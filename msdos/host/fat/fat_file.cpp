@@ -247,8 +247,6 @@ dos_error file::write_here(const uint8_t* bytes, size_t count, size_t& done) {
         e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size,
                        new_clusters_from);
     size_t put = end > position_ ? static_cast<size_t>(end - position_) : 0;
-    if (count == 0)
-        put = 0;
     if (e == dos_ok && put > 0)
         e = data.write(position_, bytes, put, new_clusters_from);
     if (e == dos_ok) {

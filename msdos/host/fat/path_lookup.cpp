@@ -37,15 +37,20 @@ dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
     return parent.open(trail.back());
 }
 
-dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
-                     entry_place& place) {
+dos_error parent_and_name(volume_state& v, const dos_path& path, directory& parent,
+                          uint8_t (&name)[11]) {
     if (path.empty())
         return dos_path_not_found;
     if (dos_error e = parent_of(v, path, parent); e != dos_ok)
         return e;
+    return entry_name_of(path.back(), false, name) ? dos_ok : dos_file_not_found;
+}
+
+dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
+                     entry_place& place) {
     uint8_t name[11];
-    if (!entry_name_of(path.back(), false, name))
-        return dos_file_not_found;
+    if (dos_error e = parent_and_name(v, path, parent, name); e != dos_ok)
+        return e;
     return parent.lookup(name, entry, place);
 }
 

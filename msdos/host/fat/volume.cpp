@@ -49,6 +49,15 @@ dos_error chain_from(volume_state& v, uint32_t first, std::vector<uint32_t>& clu
     return first == 0 ? dos_ok : v.table->chain(first, clusters);
 }
 
+// Whether `clusters`, which an entry is about to stop naming, may be freed once it has: held by
+// no open file but `except`, and their FAT entries on the disk as last read here.
+dos_error ready_to_free(volume_state& v, const std::vector<uint32_t>& clusters,
+                        const file_node* except) {
+    if (v.held_open_elsewhere(clusters.data(), clusters.size(), except))
+        return dos_general_failure;
+    return v.table->still_on_disk(clusters);
+}
+
 // Frees `clusters`, which no entry names any longer, and stores the FAT.
 dos_error free_chain(volume_state& v, const std::vector<uint32_t>& clusters) {
     for (uint32_t cluster : clusters)
@@ -84,13 +93,12 @@ bool attributes_match(uint8_t wanted, uint8_t has) {
 // the name (file not found), its place still to be chosen. `.` and `..` name no file to make.
 dos_error find_or_name_entry(volume_state& v, const dos_path& path, directory& parent,
                              dir_entry& entry, entry_place& place) {
-    if (path.empty())
-        return dos_path_not_found;
-    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
-        return e;
     uint8_t name[11];
-    if (!entry_name_of(path.back(), false, name) || name[0] == '.')
+    dos_error named = parent_and_name(v, path, parent, name);
+    if (named == dos_file_not_found || (named == dos_ok && name[0] == '.'))
         return dos_path_not_found;
+    if (named != dos_ok)
+        return named;
     dos_error found = parent.lookup(name, entry, place);
     if (found == dos_file_not_found) {
         entry = dir_entry{};
@@ -154,9 +162,7 @@ dos_error create_file(const std::shared_ptr<volume_state>& state, const dos_path
             return e;
     }
     make_empty(entry, attributes, v.clock());
-    if (v.held_open_elsewhere(old_chain.data(), old_chain.size(), node.get()))
-        return dos_general_failure;
-    if (dos_error e = v.table->still_on_disk(old_chain); e != dos_ok)
+    if (dos_error e = ready_to_free(v, old_chain, node.get()); e != dos_ok)
         return e;
     // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
     // that names free ones.
@@ -184,9 +190,7 @@ dos_error remove_file(volume_state& v, const dos_path& path) {
     std::vector<uint32_t> chain;
     if (dos_error e = chain_from(v, entry.first_cluster, chain); e != dos_ok)
         return e;
-    if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
-        return dos_general_failure;
-    if (dos_error e = v.table->still_on_disk(chain); e != dos_ok)
+    if (dos_error e = ready_to_free(v, chain, nullptr); e != dos_ok)
         return e;
     if (dos_error e = parent.remove(place); e != dos_ok)
         return e;
@@ -196,10 +200,9 @@ dos_error remove_file(volume_state& v, const dos_path& path) {
 // The directory and volume bits are the entry's kind, not attributes: asking to change them
 // is refused.
 dos_error set_attributes_of(volume_state& v, const dos_path& path, uint8_t attributes) {
-    directory parent(*v.sectors, *v.table, v.parameters);
     dir_entry entry;
     entry_place place;
-    if (dos_error e = find_entry(v, path, parent, entry, place); e != dos_ok)
+    if (dos_error e = find_entry(v, path, entry, place); e != dos_ok)
         return e;
     constexpr uint8_t kind = attribute::directory | attribute::volume;
     if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))

@@ -215,6 +215,35 @@ TEST_P(fat_volume_test, a_full_subdirectory_grows_by_a_cluster) {
     expect_image_sound();
 }
 
+// The root is an area of its own size, stated in the boot sector: once each of its entries is
+// taken, a new file is refused and no cluster is taken to grow it; a slot freed takes one.
+TEST_P(fat_volume_test, a_full_root_takes_no_new_entry) {
+    std::string stated = read_bytes(image->path(), image->volume_offset() + 17, 2);
+    uint32_t entries = static_cast<uint8_t>(stated[0]) | static_cast<uint8_t>(stated[1]) << 8;
+    uint32_t free_before = image->free_clusters();
+    mount();
+    std::unique_ptr<fat::file> file;
+    for (uint32_t i = 0; i < entries; ++i)
+        ASSERT_EQ(volume->create({"F" + std::to_string(i)}, 0, file), dos_ok) << i;
+    EXPECT_EQ(volume->create({"ONE.MOR"}, 0, file), dos_access_denied);
+    fat::search state;
+    found_file found;
+    uint32_t seen = 0;
+    for (dos_error e = volume->find_first({"*.*"}, 0, state, found); e == dos_ok;
+         e = volume->find_next(state, found))
+        ++seen;
+    EXPECT_EQ(seen, entries);
+    EXPECT_EQ(found.name, "F" + std::to_string(entries - 1));
+    ASSERT_EQ(volume->remove({"F0"}), dos_ok);
+    ASSERT_EQ(volume->create({"ONE.MOR"}, 0, file), dos_ok);
+    file.reset();
+    unmount();
+    EXPECT_EQ(image->free_clusters(), free_before);
+    std::string listing = image->mtools("mdir", "-b ::/").output;
+    EXPECT_EQ(listing.find("::/ONE.MOR"), 0u) << listing;
+    expect_image_sound();
+}
+
 INSTANTIATE_TEST_SUITE_P(kinds, fat_volume_test, testing::ValuesIn(image_kinds),
                          [](const testing::TestParamInfo<image_kind>& info) {
                              return std::string(info.param.name);

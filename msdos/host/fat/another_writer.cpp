@@ -35,7 +35,7 @@ dos_error volume_state::notice_another_writer() {
 dos_error volume_state::read_again() {
     sectors->forget_cached();
     fat_unread = table->load() != dos_ok;
-    for (const auto& [key, weak] : open_files)
+    for (const auto& [key, weak] : open_nodes)
         if (std::shared_ptr<file_node> node = weak.lock(); node != nullptr)
             node->stale = node->stale || fat_unread || !still_as_held(*this, *node);
     return fat_unread ? dos_general_failure : dos_ok;

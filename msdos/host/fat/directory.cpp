@@ -33,6 +33,17 @@ bool put_part(const std::string& part, size_t room, bool wildcards, uint8_t* out
     return true;
 }
 
+// An entry's first cluster is the word at 1Ah. A FAT32 volume keeps the high word at 14h, where
+// FAT12 and FAT16 volumes hold other systems' bytes, which an entry rewritten keeps: these two
+// are where a 32-bit volume's entries would differ.
+uint32_t first_cluster_of(const uint8_t* raw) {
+    return little_endian_word(raw + 26);
+}
+
+void put_first_cluster(uint8_t* raw, uint32_t cluster) {
+    put_little_endian_word(raw + 26, static_cast<uint16_t>(cluster));
+}
+
 } // namespace
 
 dir_entry decode_entry(const uint8_t* raw) {
@@ -41,7 +52,7 @@ dir_entry decode_entry(const uint8_t* raw) {
     e.attributes = raw[11];
     e.time = little_endian_word(raw + 22);
     e.date = little_endian_word(raw + 24);
-    e.first_cluster = little_endian_word(raw + 26);
+    e.first_cluster = first_cluster_of(raw);
     e.size = little_endian_long(raw + 28);
     return e;
 }
@@ -61,7 +72,7 @@ dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_en
     raw[11] = e.attributes;
     put_little_endian_word(raw + 22, e.time);
     put_little_endian_word(raw + 24, e.date);
-    put_little_endian_word(raw + 26, e.first_cluster);
+    put_first_cluster(raw, e.first_cluster);
     put_little_endian_long(raw + 28, e.size);
     return sectors.write_over(place.sector, 1, before.data(), sector.data());
 }
@@ -111,16 +122,28 @@ bool name_matches(const uint8_t (&pattern)[11], const uint8_t (&name)[11]) {
     return true;
 }
 
-dos_error directory::open(uint16_t first_cluster) {
-    first_cluster_ = first_cluster;
+dos_error directory::open(directory_id which) {
+    which_ = which;
     buffered_ = UINT32_MAX;
     buffer_.resize(volume_.sector_size);
     sectors_of_directory_.clear();
-    if (first_cluster == 0) {
-        for (uint32_t s = 0; s < volume_.root_sectors; ++s)
-            sectors_of_directory_.push_back(volume_.root_start + s);
+    if (which.is_root()) {
+        open_area(volume_.root_start, volume_.root_sectors, volume_.root_entries);
         return dos_ok;
     }
+    return open_chain(which.first_cluster());
+}
+
+void directory::open_area(uint32_t first_sector, uint32_t sectors, uint32_t entries) {
+    in_chain_ = false;
+    for (uint32_t s = 0; s < sectors; ++s)
+        sectors_of_directory_.push_back(first_sector + s);
+    entry_count_ = entries;
+}
+
+dos_error directory::open_chain(uint32_t first_cluster) {
+    in_chain_ = true;
+    entry_count_ = 0;
     std::vector<uint32_t> clusters;
     if (dos_error e = table_.chain(first_cluster, clusters); e != dos_ok)
         return e;
@@ -128,13 +151,8 @@ dos_error directory::open(uint16_t first_cluster) {
         for (uint32_t s = 0; s < volume_.sectors_per_cluster; ++s)
             sectors_of_directory_.push_back(volume_.first_sector_of(cluster) + s);
     }
+    entry_count_ = entries_in_sectors();
     return dos_ok;
-}
-
-uint32_t directory::entry_count() const {
-    if (first_cluster_ == 0)
-        return volume_.root_entries;
-    return static_cast<uint32_t>(sectors_of_directory_.size() * (volume_.sector_size / entry_size));
 }
 
 dos_error directory::read(uint32_t index, uint8_t (&raw)[entry_size], entry_place& place) {
@@ -179,7 +197,7 @@ dos_error directory::add(const dir_entry& entry, entry_place& place) {
     for (;; ++i) {
         dos_error e = read(i, raw, place);
         if (e == dos_no_more_files) {
-            if (first_cluster_ == 0)
+            if (!in_chain_)
                 return dos_access_denied;
             if (dos_error g = grow(); g != dos_ok)
                 return g;
@@ -304,6 +322,7 @@ dos_error directory::grow() {
     table_.set_entry(last_cluster, cluster);
     for (uint32_t s = 0; s < volume_.sectors_per_cluster; ++s)
         sectors_of_directory_.push_back(volume_.first_sector_of(cluster) + s);
+    entry_count_ = entries_in_sectors();
     return table_.flush();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos_error.h"
+#include "fat/directory_id.h"
 #include "fat/fat_table.h"
 #include "fat/sectors.h"
 #include "fat/volume_parameters.h"
@@ -25,7 +26,7 @@ struct dir_entry {
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
-    uint16_t first_cluster = 0;
+    uint32_t first_cluster = 0;
     uint32_t size = 0;
 };
 
@@ -64,24 +65,31 @@ class directory {
     directory(sector_io& sectors, fat_table& table, const volume_parameters& volume)
         : sectors_(sectors), table_(table), volume_(volume) {}
 
-    // The root when `first_cluster` is 0, else the subdirectory whose chain starts there.
-    dos_error open(uint16_t first_cluster);
-    uint16_t first_cluster() const { return first_cluster_; }
-    uint32_t entry_count() const;
+    dos_error open(directory_id which);
+    directory_id which() const { return which_; }
+    uint32_t entry_count() const { return entry_count_; }
 
     // The raw entry `index`; no more files past the end of the directory.
     dos_error read(uint32_t index, uint8_t (&raw)[entry_size], entry_place& place);
     // The file or directory named `name` (entry form), without regard to case: file not found
     // when there is none.
     dos_error lookup(const uint8_t (&name)[11], dir_entry& entry, entry_place& place);
-    // Writes `entry` into the first free slot, growing a subdirectory by a cluster when it has
-    // none; a full root (or disk) gives access denied, as MS-DOS reports it. Long-name slots
-    // left live right before that slot, which no entry follows, are marked deleted first.
+    // Writes `entry` into the first free slot, growing a directory held in a chain by a cluster
+    // when it has none; a full root area (or disk) gives access denied, as MS-DOS reports it.
+    // Live long-name slots right before that slot, which no entry follows, are deleted first.
     dos_error add(const dir_entry& entry, entry_place& place);
     // Marks the entry at `place` deleted, and with it the long-name slots that name it.
     dos_error remove(const entry_place& place);
 
   private:
+    // The root's area of fixed size.
+    void open_area(uint32_t first_sector, uint32_t sectors, uint32_t entries);
+    // A directory held in the chain that starts at `first_cluster`.
+    dos_error open_chain(uint32_t first_cluster);
+    uint32_t entries_in_sectors() const {
+        return static_cast<uint32_t>(sectors_of_directory_.size() *
+                                     (volume_.sector_size / entry_size));
+    }
     dos_error add_at_end(uint32_t index, const dir_entry& entry, entry_place& place);
     // The live long-name slots right before `index`, nearest last: with `name`, only the run
     // that names it, else every one.
@@ -92,7 +100,9 @@ class directory {
     sector_io& sectors_;
     fat_table& table_;
     const volume_parameters& volume_;
-    uint16_t first_cluster_ = 0;
+    directory_id which_;
+    bool in_chain_ = false; // else a fixed area, which cannot grow
+    uint32_t entry_count_ = 0;
     std::vector<uint32_t> sectors_of_directory_;
     std::vector<uint8_t> buffer_;
     uint32_t buffered_ = UINT32_MAX;

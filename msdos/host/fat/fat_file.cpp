@@ -107,7 +107,7 @@ void grow_chain(volume_state& volume, file_node& node, uint64_t wanted) {
         if (!volume.table->allocate(cluster))
             return;
         if (node.clusters.empty())
-            node.entry.first_cluster = static_cast<uint16_t>(cluster);
+            node.entry.first_cluster = cluster;
         else
             volume.table->set_entry(node.clusters.back(), cluster);
         node.clusters.push_back(cluster);
@@ -247,8 +247,6 @@ dos_error file::write_here(const uint8_t* bytes, size_t count, size_t& done) {
         e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size,
                        new_clusters_from);
     size_t put = end > position_ ? static_cast<size_t>(end - position_) : 0;
-    if (count == 0)
-        put = 0;
     if (e == dos_ok && put > 0)
         e = data.write(position_, bytes, put, new_clusters_from);
     if (e == dos_ok) {

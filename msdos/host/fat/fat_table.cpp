@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "little_endian.h"
-
 namespace fat {
 
 dos_error fat_table::load() {
@@ -32,34 +30,19 @@ dos_error fat_table::load() {
 }
 
 uint32_t fat_table::entry(uint32_t cluster) const {
-    uint32_t pair = little_endian_word(bytes_.data() + offset_of(cluster));
-    if (volume_.fat_bits == 16)
-        return pair;
-    return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
+    return codec_.read(bytes_.data(), cluster);
 }
 
 void fat_table::set_entry(uint32_t cluster, uint32_t value) {
-    size_t at = offset_of(cluster);
-    if (volume_.fat_bits == 16) {
-        put_little_endian_word(bytes_.data() + at, static_cast<uint16_t>(value));
-    } else {
-        value &= 0xFFF;
-        if (cluster % 2 == 0) {
-            bytes_[at] = static_cast<uint8_t>(value);
-            bytes_[at + 1] = static_cast<uint8_t>((bytes_[at + 1] & 0xF0) | value >> 8);
-        } else {
-            bytes_[at] = static_cast<uint8_t>((bytes_[at] & 0x0F) | (value & 0x0F) << 4);
-            bytes_[at + 1] = static_cast<uint8_t>(value >> 4);
-        }
-    }
-    mark_changed(static_cast<uint32_t>(at));
-    mark_changed(static_cast<uint32_t>(at + 1));
-    if (value == 0 && cluster < lowest_free_)
+    codec_.write(bytes_.data(), cluster, value);
+    mark_entry(changed_, cluster);
+    if ((value & codec_.mask) == 0 && cluster < lowest_free_)
         lowest_free_ = cluster;
 }
 
-void fat_table::mark_changed(uint32_t byte) {
-    changed_[byte / volume_.sector_size] = true;
+void fat_table::mark_entry(std::vector<bool>& changed, uint32_t cluster) const {
+    changed[codec_.first_byte(cluster) / volume_.sector_size] = true;
+    changed[codec_.last_byte(cluster) / volume_.sector_size] = true;
 }
 
 dos_error fat_table::chain(uint32_t first, std::vector<uint32_t>& clusters) const {
@@ -126,11 +109,8 @@ dos_error fat_table::flush() {
 dos_error fat_table::still_on_disk(const std::vector<uint32_t>& to_release) {
     std::vector<bool> changed = changed_;
     for (uint32_t cluster : to_release) {
-        if (!is_data_cluster(cluster))
-            continue;
-        size_t at = offset_of(cluster);
-        changed[at / volume_.sector_size] = true;
-        changed[(at + 1) / volume_.sector_size] = true;
+        if (is_data_cluster(cluster))
+            mark_entry(changed, cluster);
     }
     uint32_t from = 0, to = 0;
     if (!run_to_write(changed, from, to))

@@ -15,7 +15,7 @@ namespace fat {
 class fat_table {
   public:
     fat_table(sector_io& sectors, const volume_parameters& volume)
-        : sectors_(sectors), volume_(volume) {}
+        : sectors_(sectors), volume_(volume), codec_(*volume.codec) {}
 
     dos_error load();
     // The media byte that the first entry begins with.
@@ -23,10 +23,10 @@ class fat_table {
 
     uint32_t entry(uint32_t cluster) const;
     void set_entry(uint32_t cluster, uint32_t value);
-    // The mark this code writes at the end of a chain: the largest entry of the FAT's width
-    // (FFFh, FFFFh). It and the seven below it end a chain when read.
-    uint32_t end_of_chain() const { return (uint32_t{1} << volume_.fat_bits) - 1; }
-    bool ends_chain(uint32_t value) const { return value >= end_of_chain() - 7; }
+    // The mark this code writes at the end of a chain, and whether an entry read ends one:
+    // the volume's codec's.
+    uint32_t end_of_chain() const { return codec_.end_of_chain; }
+    bool ends_chain(uint32_t value) const { return codec_.ends_chain(value); }
     bool is_data_cluster(uint32_t cluster) const { return volume_.is_data_cluster(cluster); }
 
     // The clusters of the chain that starts at `first`. A cluster out of range, a free, bad or
@@ -50,16 +50,14 @@ class fat_table {
     dos_error still_on_disk(const std::vector<uint32_t>& to_release = {});
 
   private:
-    // The first of the two bytes that hold the entry of `cluster`.
-    size_t offset_of(uint32_t cluster) const {
-        return volume_.fat_bits == 16 ? size_t{cluster} * 2 : size_t{cluster} * 3 / 2;
-    }
-    void mark_changed(uint32_t byte);
+    // Marks in `changed` the sectors that hold the entry of `cluster`.
+    void mark_entry(std::vector<bool>& changed, uint32_t cluster) const;
     // The sectors of the FAT area, from the first copy's, that a flush of the sectors marked in
     // `changed` writes: [from, to); false for none.
     bool run_to_write(const std::vector<bool>& changed, uint32_t& from, uint32_t& to) const;
     sector_io& sectors_;
     const volume_parameters& volume_;
+    const fat_codec& codec_;
     std::vector<uint8_t> bytes_;
     std::vector<uint8_t> on_disk_; // every copy, as last read or written
     std::vector<bool> changed_;    // per sector of one copy

@@ -5,7 +5,7 @@
 namespace fat {
 
 dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
-    std::vector<uint16_t> trail{0};
+    std::vector<directory_id> trail{directory_id::root()};
     for (size_t i = 0; i + 1 < path.size(); ++i) {
         const std::string& part = path[i];
         if (part == ".")
@@ -32,20 +32,25 @@ dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
             return dos_path_not_found;
         if (!v.table->is_data_cluster(entry.first_cluster))
             return dos_general_failure;
-        trail.push_back(entry.first_cluster);
+        trail.push_back(directory_id::subdirectory(entry.first_cluster));
     }
     return parent.open(trail.back());
 }
 
-dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
-                     entry_place& place) {
+dos_error parent_and_name(volume_state& v, const dos_path& path, directory& parent,
+                          uint8_t (&name)[11]) {
     if (path.empty())
         return dos_path_not_found;
     if (dos_error e = parent_of(v, path, parent); e != dos_ok)
         return e;
+    return entry_name_of(path.back(), false, name) ? dos_ok : dos_file_not_found;
+}
+
+dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
+                     entry_place& place) {
     uint8_t name[11];
-    if (!entry_name_of(path.back(), false, name))
-        return dos_file_not_found;
+    if (dos_error e = parent_and_name(v, path, parent, name); e != dos_ok)
+        return e;
     return parent.lookup(name, entry, place);
 }
 

@@ -12,6 +12,12 @@ namespace fat {
 // root.
 dos_error parent_of(volume_state& v, const dos_path& path, directory& parent);
 
+// The directory that holds the last component of `path`, as parent_of finds it, and that
+// component in entry form: path not found for an empty path, file not found for a component
+// that 8.3 cannot hold.
+dos_error parent_and_name(volume_state& v, const dos_path& path, directory& parent,
+                          uint8_t (&name)[11]);
+
 // The entry that `path` names, in `parent`; the second form for a caller that needs no parent.
 dos_error find_entry(volume_state& v, const dos_path& path, directory& parent, dir_entry& entry,
                      entry_place& place);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos_error.h"
 #include "disks/sector_device.h"
+#include "dos_error.h"
 #include "host/read_cache.h"
 
 namespace fat {

@@ -36,15 +36,24 @@ dos_error node_for(volume_state& v, const dir_entry& entry, const entry_place& p
     made->entry = entry;
     if (dos_error e = chain_of_file(v, entry, made->clusters); e != dos_ok)
         return e;
-    v.open_files[place.key()] = made;
+    v.open_nodes[place.key()] = made;
     node = made;
     return dos_ok;
 }
 
 // The clusters from `first` to the end of its chain; none for 0, an empty file.
-dos_error chain_from(volume_state& v, uint16_t first, std::vector<uint32_t>& clusters) {
+dos_error chain_from(volume_state& v, uint32_t first, std::vector<uint32_t>& clusters) {
     clusters.clear();
     return first == 0 ? dos_ok : v.table->chain(first, clusters);
+}
+
+// Whether `clusters`, which an entry is about to stop naming, may be freed once it has: held by
+// no open file but `except`, and their FAT entries on the disk as last read here.
+dos_error ready_to_free(volume_state& v, const std::vector<uint32_t>& clusters,
+                        const file_node* except) {
+    if (v.held_open_elsewhere(clusters.data(), clusters.size(), except))
+        return dos_general_failure;
+    return v.table->still_on_disk(clusters);
 }
 
 // Frees `clusters`, which no entry names any longer, and stores the FAT.
@@ -55,8 +64,8 @@ dos_error free_chain(volume_state& v, const std::vector<uint32_t>& clusters) {
 }
 
 void forget_closed_files(volume_state& v) {
-    for (auto i = v.open_files.begin(); i != v.open_files.end();)
-        i = i->second.expired() ? v.open_files.erase(i) : std::next(i);
+    for (auto i = v.open_nodes.begin(); i != v.open_nodes.end();)
+        i = i->second.expired() ? v.open_nodes.erase(i) : std::next(i);
 }
 
 found_file found_of(const dir_entry& entry) {
@@ -82,13 +91,12 @@ bool attributes_match(uint8_t wanted, uint8_t has) {
 // the name (file not found), its place still to be chosen. `.` and `..` name no file to make.
 dos_error find_or_name_entry(volume_state& v, const dos_path& path, directory& parent,
                              dir_entry& entry, entry_place& place) {
-    if (path.empty())
-        return dos_path_not_found;
-    if (dos_error e = parent_of(v, path, parent); e != dos_ok)
-        return e;
     uint8_t name[11];
-    if (!entry_name_of(path.back(), false, name) || name[0] == '.')
+    dos_error named = parent_and_name(v, path, parent, name);
+    if (named == dos_file_not_found || (named == dos_ok && name[0] == '.'))
         return dos_path_not_found;
+    if (named != dos_ok)
+        return named;
     dos_error found = parent.lookup(name, entry, place);
     if (found == dos_file_not_found) {
         entry = dir_entry{};
@@ -127,7 +135,7 @@ std::shared_ptr<file_node> created_node(volume_state& v, const dir_entry& entry,
     if (node == nullptr) {
         node = std::make_shared<file_node>();
         node->place = place;
-        v.open_files[place.key()] = node;
+        v.open_nodes[place.key()] = node;
     }
     node->entry = entry;
     node->clusters.clear();
@@ -152,9 +160,7 @@ dos_error create_file(const std::shared_ptr<volume_state>& state, const dos_path
             return e;
     }
     make_empty(entry, attributes, v.clock());
-    if (v.held_open_elsewhere(old_chain.data(), old_chain.size(), node.get()))
-        return dos_general_failure;
-    if (dos_error e = v.table->still_on_disk(old_chain); e != dos_ok)
+    if (dos_error e = ready_to_free(v, old_chain, node.get()); e != dos_ok)
         return e;
     // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
     // that names free ones.
@@ -182,9 +188,7 @@ dos_error remove_file(volume_state& v, const dos_path& path) {
     std::vector<uint32_t> chain;
     if (dos_error e = chain_from(v, entry.first_cluster, chain); e != dos_ok)
         return e;
-    if (v.held_open_elsewhere(chain.data(), chain.size(), nullptr))
-        return dos_general_failure;
-    if (dos_error e = v.table->still_on_disk(chain); e != dos_ok)
+    if (dos_error e = ready_to_free(v, chain, nullptr); e != dos_ok)
         return e;
     if (dos_error e = parent.remove(place); e != dos_ok)
         return e;
@@ -194,10 +198,9 @@ dos_error remove_file(volume_state& v, const dos_path& path) {
 // The directory and volume bits are the entry's kind, not attributes: asking to change them
 // is refused.
 dos_error set_attributes_of(volume_state& v, const dos_path& path, uint8_t attributes) {
-    directory parent(*v.sectors, *v.table, v.parameters);
     dir_entry entry;
     entry_place place;
-    if (dos_error e = find_entry(v, path, parent, entry, place); e != dos_ok)
+    if (dos_error e = find_entry(v, path, entry, place); e != dos_ok)
         return e;
     constexpr uint8_t kind = attribute::directory | attribute::volume;
     if ((attributes & kind) != 0 && (attributes & kind) != (entry.attributes & kind))
@@ -341,7 +344,7 @@ dos_error volume::find_first(const dos_path& pattern, uint8_t attributes, search
     if (dos_error e = parent_of(v, pattern, parent); e != dos_ok)
         return e;
     state = search{};
-    state.directory_cluster = parent.first_cluster();
+    state.directory = parent.which();
     state.attributes = attributes;
     if (!entry_name_of(pattern.back(), true, state.pattern))
         return dos_file_not_found;
@@ -356,7 +359,7 @@ dos_error volume::find_next(search& state, found_file& found) {
         return e;
     volume_state& v = *state_;
     directory d(*v.sectors, *v.table, v.parameters);
-    if (dos_error e = d.open(state.directory_cluster); e != dos_ok)
+    if (dos_error e = d.open(state.directory); e != dos_ok)
         return e;
     uint8_t raw[entry_size];
     entry_place place;

@@ -15,6 +15,7 @@
 #include "disks/layout.h"
 #include "dos_calls.h"
 #include "dos_error.h"
+#include "fat/directory_id.h"
 #include "fat/fat_file.h"
 #include "host/found_file.h"
 
@@ -24,10 +25,10 @@ struct volume_state;
 
 using dos_path = std::vector<std::string>;
 
-// Where a search goes on: small and plain, so that it fits the reserved part of a disk
-// transfer area.
+// Where a search goes on, kept by the caller between find first and find next. (The host keeps
+// it with its search: the reserved part of a disk transfer area names that search, not this.)
 struct search {
-    uint16_t directory_cluster; // 0 for the root
+    directory_id directory;
     uint8_t attributes;
     uint8_t pattern[11];
     uint32_t next_index;

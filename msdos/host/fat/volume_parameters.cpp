@@ -20,7 +20,8 @@ bool check_parameters(const disks::stated_parameters& s, uint32_t available, vol
     if (!disks::usable_sector_size(s.bytes_per_sector))
         return refuse("the sector size " + std::to_string(s.bytes_per_sector) +
                       " is not a power of two from 128 to 4096");
-    if (!disks::power_of_two(s.sectors_per_cluster) || s.sectors_per_cluster * s.bytes_per_sector > 65536)
+    if (!disks::power_of_two(s.sectors_per_cluster) ||
+        s.sectors_per_cluster * s.bytes_per_sector > 65536)
         return refuse("the cluster size of " + std::to_string(s.sectors_per_cluster) +
                       " sectors is not a power of two of at most 64 KB");
     if (s.reserved_sectors == 0)
@@ -48,8 +49,8 @@ bool check_parameters(const disks::stated_parameters& s, uint32_t available, vol
     if (clusters >= fat16_cluster_limit)
         return refuse("the volume has " + std::to_string(clusters) +
                       " clusters: a FAT32 volume, which is not served");
-    unsigned bits = clusters < fat12_cluster_limit ? 12 : 16;
-    if ((clusters + 2) * bits > uint64_t{s.fat_sectors} * s.bytes_per_sector * 8)
+    const fat_codec& codec = clusters < fat12_cluster_limit ? fat12_codec : fat16_codec;
+    if ((clusters + 2) * codec.bits > uint64_t{s.fat_sectors} * s.bytes_per_sector * 8)
         return refuse("the FAT is too small for the volume's " + std::to_string(clusters) +
                       " clusters");
     if (s.total_sectors > available)
@@ -69,7 +70,7 @@ bool check_parameters(const disks::stated_parameters& s, uint32_t available, vol
     out.data_start = static_cast<uint32_t>(data_start);
     out.total_sectors = s.total_sectors;
     out.cluster_count = static_cast<uint32_t>(clusters);
-    out.fat_bits = bits;
+    out.codec = &codec;
     out.media = s.media;
     return true;
 }

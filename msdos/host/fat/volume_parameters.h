@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disks/parameter_block.h"
+#include "fat/fat_codec.h"
 
 namespace fat {
 
@@ -23,7 +24,7 @@ struct volume_parameters {
     uint32_t data_start; // cluster 2's first sector
     uint32_t total_sectors;
     uint32_t cluster_count; // data clusters: 2 to cluster_count + 1
-    unsigned fat_bits;      // 12 or 16
+    const fat_codec* codec; // the FAT's width: 12 or 16 bits
     uint8_t media;
 
     uint32_t last_cluster() const { return cluster_count + 1; }
@@ -42,7 +43,7 @@ struct volume_parameters {
 // FAT12 or FAT16 by the number of clusters, as Microsoft defines it; a volume of 65525 clusters
 // or more is FAT32, which is not served. False with a one-line `reason` when the numbers do not
 // add up.
-bool check_parameters(const disks::stated_parameters& stated, uint32_t available, volume_parameters& out,
-                      std::string& reason);
+bool check_parameters(const disks::stated_parameters& stated, uint32_t available,
+                      volume_parameters& out, std::string& reason);
 
 } // namespace fat

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "disks/sector_device.h"
 #include "dos_calls.h"
 #include "fat/directory.h"
 #include "fat/fat_table.h"
-#include "disks/sector_device.h"
 #include "fat/sectors.h"
 #include "fat/volume_parameters.h"
 
@@ -39,7 +39,7 @@ struct volume_state {
     std::unique_ptr<sector_io> sectors;
     std::unique_ptr<fat_table> table;
     clock_function clock;
-    std::map<uint64_t, std::weak_ptr<file_node>> open_files;
+    std::map<uint64_t, std::weak_ptr<file_node>> open_nodes; // by their entry's place
     bool fat_unread = false; // the FAT could not be read again after another program wrote
 
     // Before every call that reaches the disk: when another program wrote it, as after a
@@ -62,15 +62,15 @@ struct volume_state {
     }
 
     std::shared_ptr<file_node> open_node(const entry_place& place) {
-        auto found = open_files.find(place.key());
-        return found == open_files.end() ? nullptr : found->second.lock();
+        auto found = open_nodes.find(place.key());
+        return found == open_nodes.end() ? nullptr : found->second.lock();
     }
 
     // Whether an open file other than `except` holds one of `clusters`. Only a damaged volume
     // has two files share a cluster; freeing it would let the next file to grow take it too,
     // and write over the open file's bytes.
     bool held_open_elsewhere(const uint32_t* clusters, size_t count, const file_node* except) {
-        for (const auto& [key, weak] : open_files) {
+        for (const auto& [key, weak] : open_nodes) {
             std::shared_ptr<file_node> node = weak.lock();
             if (node == nullptr || node.get() == except)
                 continue;

@@ -102,7 +102,7 @@ std::unique_ptr<file_search> folder_drive::search(const parsed_name& name, uint8
         first = dos_path_not_found;
     else if (!fat::entry_name_of(upper_case(name.components.back()), true, pattern))
         first = dos_no_more_files;
-    else if (listed.reset(open_beneath(folder.relative, O_RDONLY | O_DIRECTORY)); !listed.is_open())
+    else if (listed.reset(walk_.open(folder.relative, O_RDONLY | O_DIRECTORY)); !listed.is_open())
         first = dos_path_not_found;
     else
         candidates = matching_entries(std::move(listed), parent.components.empty(), pattern);

@@ -19,7 +19,7 @@ fat::dos_path path_of(const parsed_name& name) {
 std::unique_ptr<open_file> handle_file_of(std::unique_ptr<fat::file> file, uint8_t access,
                                           uint8_t drive) {
     return std::make_unique<image_drive_file>(std::move(file), access != open_mode::write,
-                                           access != open_mode::read, drive);
+                                              access != open_mode::read, drive);
 }
 
 // The volume's own search: its state is where the directory scan stands.
@@ -80,6 +80,18 @@ class image_drive final : public drive {
 
     dos_error set_attributes(const parsed_name& name, uint8_t attributes) override {
         return volume_->set_attributes(path_of(name), attributes);
+    }
+
+    // The place of the file's directory entry, as image_drive_file::identity gives it.
+    dos_error identity(const parsed_name& name, file_identity& file) override {
+        file = {};
+        uint64_t place = 0;
+        if (dos_error e = volume_->file_place(path_of(name), place); e != dos_ok)
+            return e;
+        file.of = file_identity::kind::image;
+        file.where = name.drive;
+        file.which = place;
+        return dos_ok;
     }
 
     dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {

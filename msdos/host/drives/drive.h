@@ -51,10 +51,9 @@ class drive {
     virtual dos_error identity(const parsed_name& name, file_identity& file) = 0;
     // The file or directory the name gives, if its hidden, system and directory bits are all
     // in `attributes`; file not found otherwise.
-    virtual dos_error find_first(const parsed_name& name, uint8_t attributes,
-                                 found_file& found) = 0;
+    virtual dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) = 0;
     // The files and directories that `name`, whose last component holds * or ?, matches as MS-DOS
-    // matches 8.3 names, selected by `attributes` as find_first selects them, one per call of
+    // matches 8.3 names, selected by `attributes` as find_one selects them, one per call of
     // next(). The search stays valid while the drive lives.
     virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
     // The host file that the drive is kept in (an image's), which no other drive may open,

@@ -205,7 +205,7 @@ dos_error folder_drive::identity(const parsed_name& name, file_identity& file) {
     return dos_ok;
 }
 
-dos_error folder_drive::find_first(const parsed_name& name, uint8_t attributes, found_file& found) {
+dos_error folder_drive::find_one(const parsed_name& name, uint8_t attributes, found_file& found) {
     host_name entry;
     if (dos_error e = existing(name, entry); e != dos_ok)
         return e;

@@ -50,7 +50,7 @@ class folder_drive final : public drive {
     dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override;
     dos_error set_attributes(const parsed_name& name, uint8_t attributes) override;
     dos_error identity(const parsed_name& name, file_identity& file) override;
-    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override;
+    dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) override;
     // In folder_search.cpp.
     std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override;
 

@@ -94,7 +94,7 @@ class image_drive final : public drive {
         return dos_ok;
     }
 
-    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
+    dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) override {
         fat::search state;
         return volume_->find_first(path_of(name), attributes, state, found);
     }

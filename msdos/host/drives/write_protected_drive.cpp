@@ -29,8 +29,8 @@ class write_protected final : public drive {
     dos_error identity(const parsed_name& name, file_identity& file) override {
         return inner_->identity(name, file);
     }
-    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
-        return inner_->find_first(name, attributes, found);
+    dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) override {
+        return inner_->find_one(name, attributes, found);
     }
     std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override {
         return inner_->search(name, attributes);

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "host/posix_files.h"
+
 namespace {
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -67,11 +69,13 @@ ssize_t read_unless_ending(int fd, void* bytes, size_t count) {
             break;
         }
         pollfd ready{fd, POLLIN, 0};
+        // Cut short by a signal, the wait first asks whether it was one that ends the program.
         if (ppoll(&ready, 1, nullptr, &before) < 0 && errno == EINTR)
             continue;
-        n = read(fd, bytes, count);
-        if (n >= 0 || errno != EINTR)
-            break;
+        // The ending signals are blocked again, so that only another signal can interrupt the
+        // read, which goes on.
+        n = read_some(fd, bytes, count);
+        break;
     }
     int error = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);

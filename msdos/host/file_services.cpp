@@ -25,16 +25,14 @@ dos_error check_open_mode(uint8_t mode) {
 
 // MS-DOS's sharing rule, as SHARE keeps it: a file that a handle holds is neither emptied by a
 // create nor deleted, whatever name reaches it (a link, a second drive letter on its folder),
-// so that a program never throws away what it is reading. The file that the name reaches now
-// is opened to learn which it is; where none can be opened, the call has nothing to protect,
-// or refuses on its own.
+// so that a program never throws away what it is reading. The drive says which file the name
+// reaches now, without opening it; where it reaches none, the call has nothing to protect, or
+// refuses on its own.
 dos_error check_not_open(drive& on, const parsed_name& name) {
-    std::unique_ptr<open_file> reached;
-    if (on.open(name, open_mode::read_write, reached) != dos_ok)
+    file_identity reached;
+    if (on.identity(name, reached) != dos_ok)
         return dos_ok;
-    bool held = file_is_open(reached->identity());
-    reached->close();
-    return held ? dos_access_denied : dos_ok;
+    return file_is_open(reached) ? dos_access_denied : dos_ok;
 }
 
 dos_error give_handle(std::unique_ptr<open_file> file, dos_registers& r) {

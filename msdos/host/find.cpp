@@ -47,7 +47,7 @@ dos_error service_find_first(dos_registers& r) {
             return e;
     } else if (name.components.empty()) {
         return dos_file_not_found;
-    } else if (dos_error e = on->find_first(name, attributes, found); e != dos_ok) {
+    } else if (dos_error e = on->find_one(name, attributes, found); e != dos_ok) {
         return e;
     }
 

@@ -2,21 +2,32 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
+
+// `call()` again for as long as a signal interrupts it.
+template <typename Call> auto uninterrupted(Call call) {
+    for (;;) {
+        auto result = call();
+        if (result >= 0 || errno != EINTR)
+            return result;
+    }
+}
 
 // Calls `transfer(done)`, which moves bytes from `done` on, until `count` bytes have moved,
 // the file ends (0) or it fails.
 template <typename Transfer> bool transfer_fully(size_t count, size_t& done, Transfer transfer) {
     done = 0;
     while (done < count) {
-        ssize_t n = transfer(done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = uninterrupted([&] { return transfer(done); });
         if (n < 0)
             return false;
         if (n == 0)
@@ -53,12 +64,45 @@ void unique_fd::reset(int fd) {
     fd_ = fd;
 }
 
+bool close_descriptor(int fd) {
+    return close(fd) == 0 || errno == EINTR;
+}
+
+bool replace_descriptor(int from, int fd) {
+    return dup2(from, fd) >= 0 || errno == EINTR;
+}
+
+pid_t wait_for_child(pid_t child, int& status) {
+    return uninterrupted([&] { return waitpid(child, &status, 0); });
+}
+
+long long monotonic_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool readable_before(int fd, long long deadline, bool& timed_out) {
+    // What is left of the time is counted anew after each interruption.
+    int ready = uninterrupted([&] {
+        long long left = deadline - monotonic_ms();
+        pollfd p{fd, POLLIN, 0};
+        return left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    });
+    timed_out = ready == 0;
+    return ready > 0;
+}
+
+ssize_t send_some(int socket, const void* bytes, size_t count, int flags) {
+    return uninterrupted([&] { return send(socket, bytes, count, flags); });
+}
+
+ssize_t receive_some(int socket, void* bytes, size_t count, int flags) {
+    return uninterrupted([&] { return recv(socket, bytes, count, flags); });
+}
+
 ssize_t read_some(int fd, void* bytes, size_t count) {
-    ssize_t n;
-    do
-        n = read(fd, bytes, count);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return uninterrupted([&] { return read(fd, bytes, count); });
 }
 
 bool read_fully(int fd, void* bytes, size_t count, size_t& done) {
@@ -128,9 +172,8 @@ bool copy_whole_file(int from, int to) {
         return false;
     off_t at = 0;
     while (at < st.st_size) {
-        ssize_t n = sendfile(to, from, &at, static_cast<size_t>(st.st_size - at));
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = uninterrupted(
+            [&] { return sendfile(to, from, &at, static_cast<size_t>(st.st_size - at)); });
         if (n < 0)
             return false;
         if (n == 0) {

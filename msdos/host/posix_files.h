@@ -38,8 +38,28 @@ class unique_fd {
     int fd_ = -1;
 };
 
-// Transfers that go on after a partial or an interrupted one (EINTR). A false answer is the
-// descriptor's failure, errno saying why, with `done` the bytes moved before it.
+// Every wait and transfer below goes on after a signal interrupted it (EINTR): the host's
+// signal handlers only note what came, and a call that must be cut short by one waits in a
+// way of its own (ending_signals.h).
+
+// Closes `fd`. A close that a signal interrupts has closed the descriptor all the same (on
+// Linux), so it is no failure, and is never tried again. False with errno otherwise.
+bool close_descriptor(int fd);
+// `fd` made another descriptor of what `from` is open on (dup2), the same way.
+bool replace_descriptor(int from, int fd);
+// The child `child` waited for until it ends, and how it ended in `status`; -1 with errno on
+// failure.
+pid_t wait_for_child(pid_t child, int& status);
+// Whether `fd` has bytes to read, or has ended, before `deadline`, milliseconds of the
+// monotonic clock (monotonic_ms); `timed_out` when not, false with errno on failure.
+bool readable_before(int fd, long long deadline, bool& timed_out);
+long long monotonic_ms();
+// One send or receive on a socket, as much as it takes at once; -1 with errno on failure.
+ssize_t send_some(int socket, const void* bytes, size_t count, int flags);
+ssize_t receive_some(int socket, void* bytes, size_t count, int flags);
+
+// Transfers that go on after a partial one. A false answer is the descriptor's failure, errno
+// saying why, with `done` the bytes moved before it.
 
 // One read, as much as the descriptor has at once; -1 on failure.
 ssize_t read_some(int fd, void* bytes, size_t count);

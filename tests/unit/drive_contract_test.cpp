@@ -234,14 +234,22 @@ answer ask(const contract_case& c) {
 
 using contract_param = std::tuple<kind, contract_case>;
 
-class drive_contract : public host_dos_test, public testing::WithParamInterface<contract_param> {
+// Drive C laid out as the tables above expect it, as a folder or as an image, and
+// write-protected when asked, as MSDOS_READ_ONLY makes it.
+class drive_contract_layout : public host_dos_test {
   protected:
-    void SetUp() override {
-        host_dos_test::SetUp();
-        if (std::get<kind>(GetParam()) == kind::folder)
+    void lay_out(kind k, bool write_protected) {
+        if (k == kind::folder)
             lay_out_folder();
         else
             lay_out_image();
+        if (!write_protected || IsSkipped())
+            return;
+        std::string problem;
+        settings().drives[2].reset();
+        ASSERT_TRUE(map_drive(
+            settings(), 2, image_ != nullptr ? image_->path() : host("C").string(), problem, true))
+            << problem;
     }
 
     void lay_out_folder() {
@@ -292,6 +300,15 @@ class drive_contract : public host_dos_test, public testing::WithParamInterface<
     std::unique_ptr<scratch_image> image_;
 };
 
+class drive_contract : public drive_contract_layout,
+                       public testing::WithParamInterface<contract_param> {
+  protected:
+    void SetUp() override {
+        host_dos_test::SetUp();
+        lay_out(std::get<kind>(GetParam()), false);
+    }
+};
+
 TEST_P(drive_contract, gives_the_answer_of_ms_dos_and_changes_nothing) {
     const contract_case& c = std::get<contract_case>(GetParam());
     std::string before = drive_state();
@@ -316,6 +333,92 @@ INSTANTIATE_TEST_SUITE_P(host, drive_contract,
                          testing::Combine(testing::Values(kind::folder, kind::image),
                                           testing::ValuesIn(contract_cases)),
                          contract_label);
+
+// MS-DOS's sharing rule, wherever the file that a handle holds could not be opened to write
+// (read-only, hidden and system, a folder's file, a device, a write-protected drive) as where
+// it could: on a drive that may be written, and on the same drive write-protected. The held
+// file keeps its bytes whatever the call answers.
+struct sharing_case {
+    const char* label;
+    operation op;
+    const char* dos_name;
+    const char* held;
+    dos_error writable;
+    dos_error write_protected;
+};
+
+void PrintTo(const sharing_case& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const sharing_case sharing_cases[] = {
+    {"create_over_it_by_another_spelling", operation::create, "\\file.txt", "FILE.TXT",
+     dos_access_denied, dos_access_denied},
+    {"remove_it_by_a_path_through_a_folder", operation::remove, "DIR\\..\\FILE.TXT", "FILE.TXT",
+     dos_access_denied, dos_access_denied},
+    {"open_it_to_write", operation::open, "\\FILE.TXT", "FILE.TXT", dos_ok, dos_access_denied},
+    {"create_over_a_read_only_one", operation::create, "\\RO.TXT", "RO.TXT", dos_access_denied,
+     dos_access_denied},
+    {"remove_a_read_only_one", operation::remove, "\\ro.txt", "RO.TXT", dos_access_denied,
+     dos_access_denied},
+    {"create_over_a_hidden_system_one", operation::create, "\\IO.SYS", "IO.SYS", dos_access_denied,
+     dos_access_denied},
+    {"remove_a_hidden_system_one", operation::remove, "IO.SYS", "IO.SYS", dos_access_denied,
+     dos_access_denied},
+    {"create_over_the_folder_of_one", operation::create, "\\DIR", "DIR\\A.TXT", dos_access_denied,
+     dos_access_denied},
+    {"remove_the_folder_of_one", operation::remove, "\\DIR", "DIR\\A.TXT", dos_access_denied,
+     dos_access_denied},
+    {"create_the_device_it_holds", operation::create, "NUL", "NUL", dos_ok, dos_ok},
+    {"remove_the_device_it_holds", operation::remove, "\\DIR\\NUL.TXT", "NUL", dos_access_denied,
+     dos_access_denied},
+    {"create_over_another_file", operation::create, "\\DIR\\A.TXT", "FILE.TXT", dos_ok,
+     dos_access_denied},
+    {"remove_another_file", operation::remove, "\\DIR\\A.TXT", "FILE.TXT", dos_ok,
+     dos_access_denied},
+    {"create_a_new_file", operation::create, "\\NEW.TXT", "FILE.TXT", dos_ok, dos_access_denied},
+    {"create_in_a_missing_folder", operation::create, "\\NOPE\\NEW.TXT", "FILE.TXT",
+     dos_path_not_found, dos_access_denied},
+    {"remove_a_missing_file", operation::remove, "\\NOPE.TXT", "FILE.TXT", dos_file_not_found,
+     dos_access_denied},
+    {"remove_in_a_missing_folder", operation::remove, "\\NOPE\\X.TXT", "IO.SYS", dos_path_not_found,
+     dos_access_denied},
+};
+
+using sharing_param = std::tuple<kind, bool, sharing_case>;
+
+class sharing_rule : public drive_contract_layout,
+                     public testing::WithParamInterface<sharing_param> {
+  protected:
+    void SetUp() override {
+        host_dos_test::SetUp();
+        lay_out(std::get<kind>(GetParam()), std::get<bool>(GetParam()));
+    }
+};
+
+TEST_P(sharing_rule, refuses_what_would_empty_or_delete_a_file_a_handle_holds) {
+    const sharing_case& c = std::get<sharing_case>(GetParam());
+    bool device = std::strcmp(c.held, "NUL") == 0;
+    uint16_t held = open_or_fail(c.held, open_mode::read);
+    std::string bytes = device ? "" : dos_read_rest(held);
+    answer got = ask(contract_case{c.label, c.op, c.dos_name, open_mode::read_write, dos_ok});
+    EXPECT_EQ(got.error, std::get<bool>(GetParam()) ? c.write_protected : c.writable);
+    if (!device) {
+        ASSERT_TRUE(dos_seek(held, 0).ok());
+        EXPECT_EQ(dos_read_rest(held), bytes);
+    }
+}
+
+std::string sharing_label(const testing::TestParamInfo<sharing_param>& info) {
+    return std::string(std::get<kind>(info.param) == kind::folder ? "folder_" : "image_") +
+           (std::get<bool>(info.param) ? "write_protected_" : "") +
+           std::get<sharing_case>(info.param).label;
+}
+
+INSTANTIATE_TEST_SUITE_P(host, sharing_rule,
+                         testing::Combine(testing::Values(kind::folder, kind::image),
+                                          testing::Bool(), testing::ValuesIn(sharing_cases)),
+                         sharing_label);
 
 // The file of an image drive lying in drive C's folder as DISK.IMG, with a second name
 // DIR\OTHER.IMG (a hard link) and a symbolic link LINK.IMG to it: through drive C no name of

@@ -213,6 +213,42 @@ TEST_F(file_services, a_file_that_a_handle_holds_is_neither_emptied_nor_deleted_
     EXPECT_EQ(host_bytes(host("C/FILE.TXT")), "");
 }
 
+// The names that only a folder gives a file a handle holds: a symbolic link to it, a link to
+// its folder on the way, and the file that the host made read-only, which could never be
+// opened to write; and a link that leaves the drive, which reaches no file of it.
+TEST_F(file_services, a_held_file_is_kept_whatever_folder_name_reaches_it) {
+    make_file("C/DIR/INNER.TXT", "inner");
+    make_file("OUTSIDE.TXT", "outside");
+    fs::create_symlink("FILE.TXT", host("C/LINK.TXT"));
+    fs::create_symlink("DIR", host("C/LINKDIR"));
+    fs::create_symlink("../OUTSIDE.TXT", host("C/OUT.TXT"));
+    struct held_case {
+        const char* held;
+        const char* name;
+        dos_error create;
+        dos_error remove;
+    };
+    const held_case cases[] = {
+        {"\\FILE.TXT", "\\LINK.TXT", dos_access_denied, dos_access_denied},
+        {"\\LINK.TXT", "\\file.txt", dos_access_denied, dos_access_denied},
+        {"\\DIR\\INNER.TXT", "\\LINKDIR\\INNER.TXT", dos_access_denied, dos_access_denied},
+        {"\\HOSTRO.TXT", "\\hostro.txt", dos_access_denied, dos_access_denied},
+        {"\\FILE.TXT", "\\OUT.TXT", dos_access_denied, dos_access_denied},
+    };
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " held, " + c.name);
+        uint16_t held = open_or_fail(c.held, open_mode::read);
+        std::string bytes = dos_read_rest(held);
+        EXPECT_EQ(dos_create(dos_name(c.name), 0).error, c.create);
+        EXPECT_EQ(dos_remove(dos_name(c.name)).error, c.remove);
+        ASSERT_TRUE(dos_seek(held, 0).ok());
+        EXPECT_EQ(dos_read_rest(held), bytes);
+        EXPECT_TRUE(dos_close(held).ok());
+    }
+    EXPECT_EQ(host_bytes(host("OUTSIDE.TXT")), "outside");
+    EXPECT_TRUE(fs::is_symlink(host("C/LINK.TXT")));
+}
+
 // A full disk is no error: the write gives fewer bytes than asked, then none.
 TEST_F(file_services, a_full_disk_gives_short_writes) {
     scoped_mount small(make_folder("C/SMALL"), "tmpfs", "size=64k");

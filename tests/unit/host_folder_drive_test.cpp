@@ -73,3 +73,82 @@ TEST_F(folder_drive_entries, fifos_sockets_and_devices_are_refused_and_never_ope
 }
 
 } // namespace
+
+// The folders that one call walked serve the calls after it only while each is still what its
+// name gives: between two readings of SUB\F.TXT the folder goes, or is replaced by another, by
+// a link to another inside the drive, or by a link out of it, and the second reading finds
+// what the folder is now.
+TEST_F(folder_drive_entries, a_folder_walked_before_is_what_its_name_gives_now) {
+    make_file("C/DOCS/SUB/F.TXT", "walked");
+    make_file("C/OTHER/F.TXT", "other");
+    make_file("OUTSIDE/F.TXT", "outside");
+    struct change_case {
+        const char* label;
+        void (*change)(const fs::path& docs);
+        dos_error error;
+        const char* gives;
+    };
+    const change_case cases[] = {
+        {"renamed away", [](const fs::path& docs) { fs::rename(docs / "SUB", docs / "GONE"); },
+         dos_path_not_found, ""},
+        {"replaced by another",
+         [](const fs::path& docs) {
+             fs::rename(docs / "SUB", docs / "GONE");
+             fs::create_directory(docs / "SUB");
+             std::FILE* f = std::fopen((docs / "SUB/F.TXT").c_str(), "w");
+             std::fputs("new", f);
+             std::fclose(f);
+         },
+         dos_ok, "new"},
+        {"replaced by a link inside",
+         [](const fs::path& docs) {
+             fs::rename(docs / "SUB", docs / "GONE");
+             fs::create_directory_symlink("../OTHER", docs / "SUB");
+         },
+         dos_ok, "other"},
+        {"replaced by a link out",
+         [](const fs::path& docs) {
+             fs::rename(docs / "SUB", docs / "GONE");
+             fs::create_directory_symlink("../../OUTSIDE", docs / "SUB");
+         },
+         dos_access_denied, ""},
+        {"its parent replaced by a link out",
+         [](const fs::path& docs) {
+             fs::rename(docs, docs.parent_path() / "GONE");
+             fs::create_directory_symlink("../OUTSIDE", docs);
+         },
+         dos_access_denied, ""},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        uint16_t before = open_or_fail("\\DOCS\\SUB\\F.TXT", open_mode::read);
+        EXPECT_EQ(dos_read_rest(before), "walked");
+        EXPECT_TRUE(dos_close(before).ok());
+        c.change(host("C/DOCS"));
+        dos_result after = dos_open(dos_name("\\DOCS\\SUB\\F.TXT"), open_mode::read);
+        EXPECT_EQ(after.error, c.error);
+        if (after.ok()) {
+            EXPECT_EQ(dos_read_rest(after.value), c.gives);
+            dos_close(after.value);
+        }
+        // The drive laid out again for the next case.
+        fs::remove_all(host("C/DOCS"));
+        fs::remove_all(host("C/GONE"));
+        make_file("C/DOCS/SUB/F.TXT", "walked");
+    }
+}
+
+// More folders than are kept, walked twice over: each still gives its own file.
+TEST_F(folder_drive_entries, more_folders_than_are_kept_are_each_walked_right) {
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 80; ++i) {
+            std::string folder = "D" + std::to_string(i);
+            if (round == 0)
+                make_file("C/" + folder + "/IN/F.TXT", folder);
+            SCOPED_TRACE(folder);
+            uint16_t h = open_or_fail("\\" + folder + "\\IN\\F.TXT", open_mode::read);
+            EXPECT_EQ(dos_read_rest(h), folder);
+            EXPECT_TRUE(dos_close(h).ok());
+        }
+    }
+}

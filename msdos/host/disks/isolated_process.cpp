@@ -5,13 +5,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "host/posix_files.h"
 
 // Present only under the sanitizers.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
@@ -68,20 +68,11 @@ bool keep_only(std::vector<int>& kept) {
     return true;
 }
 
-// Milliseconds of the monotonic clock.
-long long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // Moves `count` bytes at `bytes` by `move(at, left)`, a send or a receive, as often as it
 // takes; false when it fails or the other end has gone.
 template <typename Move> bool move_all(char* bytes, size_t count, Move move) {
     while (count > 0) {
         ssize_t n = move(bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n <= 0)
             return false;
         bytes += n;
@@ -90,30 +81,17 @@ template <typename Move> bool move_all(char* bytes, size_t count, Move move) {
     return true;
 }
 
-// Whether `socket` has bytes to read, or has ended, before `deadline`; `timed_out` when not.
-bool readable_in_time(int socket, long long deadline, bool& timed_out) {
-    for (;;) {
-        long long left = deadline - now_ms();
-        pollfd p{socket, POLLIN, 0};
-        int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        timed_out = ready == 0;
-        return ready > 0;
-    }
-}
-
 // A message goes as its length, four bytes from the lowest, and then its bytes.
 bool send_message(int socket, const std::string& message) {
     std::string length(4, '\0');
     for (int i = 0; i < 4; ++i)
         length[i] = static_cast<char>(message.size() >> (8 * i) & 0xFF);
     // A child that has gone makes the send fail, not the program die of SIGPIPE.
-    auto send_some = [socket](char* at, size_t left) {
-        return send(socket, at, left, MSG_NOSIGNAL);
+    auto send_part = [socket](char* at, size_t left) {
+        return send_some(socket, at, left, MSG_NOSIGNAL);
     };
     std::string whole = length + message;
-    return message.size() <= UINT32_MAX && move_all(whole.data(), whole.size(), send_some);
+    return message.size() <= UINT32_MAX && move_all(whole.data(), whole.size(), send_part);
 }
 
 // `count` bytes, waiting no later than `deadline` (none when negative); `timed_out` says
@@ -121,9 +99,9 @@ bool send_message(int socket, const std::string& message) {
 bool receive_all(int socket, char* bytes, size_t count, long long deadline, bool& timed_out) {
     timed_out = false;
     return move_all(bytes, count, [&](char* at, size_t left) -> ssize_t {
-        if (deadline >= 0 && !readable_in_time(socket, deadline, timed_out))
+        if (deadline >= 0 && !readable_before(socket, deadline, timed_out))
             return 0;
-        return recv(socket, at, left, 0);
+        return receive_some(socket, at, left, 0);
     });
 }
 
@@ -147,19 +125,19 @@ constexpr int ending_ms = 2000;
 // Its end of the exchange closes as it ends, which the socket tells as it tells a message;
 // the last moment of its end is waited out by looks a tenth of a millisecond apart.
 bool ends_within(pid_t child, int socket, int ms) {
-    long long deadline = now_ms() + ms;
+    long long deadline = monotonic_ms() + ms;
     shutdown(socket, SHUT_WR);
     bool timed_out = false;
     char unheard[4096];
-    while (readable_in_time(socket, deadline, timed_out) &&
-           recv(socket, unheard, sizeof unheard, MSG_DONTWAIT) > 0) {
+    while (readable_before(socket, deadline, timed_out) &&
+           receive_some(socket, unheard, sizeof unheard, MSG_DONTWAIT) > 0) {
     }
     for (;;) {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == child)
             return true;
-        if (now_ms() >= deadline)
+        if (monotonic_ms() >= deadline)
             return false;
         timespec pause{0, 100000};
         nanosleep(&pause, nullptr);
@@ -231,7 +209,7 @@ bool isolated_process::listen(unsigned seconds, std::string& message, std::strin
         return false;
     }
     bool timed_out = false;
-    if (receive_message(socket_, message, now_ms() + 1000ll * seconds, timed_out))
+    if (receive_message(socket_, message, monotonic_ms() + 1000ll * seconds, timed_out))
         return true;
     if (timed_out) {
         reap(true);
@@ -262,8 +240,7 @@ int isolated_process::reap(bool kill_it) {
     if (child_ >= 0) {
         if (kill_it)
             kill(child_, SIGKILL);
-        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-        }
+        wait_for_child(child_, status);
         child_ = -1;
     }
     return status;

@@ -45,12 +45,15 @@ class drive {
     virtual dos_error remove(const parsed_name& name) = 0;
     virtual dos_error get_attributes(const parsed_name& name, uint8_t& attributes) = 0;
     virtual dos_error set_attributes(const parsed_name& name, uint8_t attributes) = 0;
+    // Which file the name reaches now, as a handle opened by it would hold it
+    // (open_file::identity), learnt without opening it to read or write; a name that reaches
+    // no file (a FIFO, a socket, a device node) gives dos_ok and none.
+    virtual dos_error identity(const parsed_name& name, file_identity& file) = 0;
     // The file or directory the name gives, if its hidden, system and directory bits are all
     // in `attributes`; file not found otherwise.
-    virtual dos_error find_first(const parsed_name& name, uint8_t attributes,
-                                 found_file& found) = 0;
+    virtual dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) = 0;
     // The files and directories that `name`, whose last component holds * or ?, matches as MS-DOS
-    // matches 8.3 names, selected by `attributes` as find_first selects them, one per call of
+    // matches 8.3 names, selected by `attributes` as find_one selects them, one per call of
     // next(). The search stays valid while the drive lives.
     virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
     // The host file that the drive is kept in (an image's), which no other drive may open,

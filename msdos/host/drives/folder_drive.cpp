@@ -32,19 +32,17 @@ dos_error folder_drive::existing(const parsed_name& name, host_name& found) cons
 
 dos_error folder_drive::open_entry(const host_name& found, int flags, unique_fd& fd,
                                    struct stat& st) const {
-    // Its kind first, on a descriptor that opens nothing, since opening a FIFO waits for a
-    // writer and opening a device acts on it.
-    unique_fd probe(open_beneath(found.relative, O_PATH));
-    if (!probe.is_open())
-        return beneath_error();
-    if (fstat(probe.get(), &st) != 0)
-        return last_host_error();
+    // Its kind first, since opening a FIFO waits for a writer and opening a device acts on it.
+    st = found.status;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return dos_access_denied;
-    int how = S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : flags;
+    int how = (S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : flags) | O_NONBLOCK | O_NOCTTY;
     // Without waiting, should another process put a FIFO in its place meanwhile; what was put
-    // there is told by its identity.
-    fd.reset(open_beneath(found.relative, how | O_NONBLOCK | O_NOCTTY));
+    // there is told by its identity. Through no link but one the look-up followed.
+    if (found.through_link || found.entry.empty())
+        fd.reset(walk_.open(found.relative, how));
+    else
+        fd.reset(openat(found.folder->get(), found.entry.c_str(), how | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.is_open())
         return beneath_error();
     struct stat opened;
@@ -141,10 +139,10 @@ dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
             return last_host_error();
     } else {
         // The folder, whose new entry is made to last when the file is closed.
-        created_in.reset(openat(found.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        created_in.reset(openat(found.folder->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!created_in.is_open())
             return last_host_error();
-        fd.reset(openat(found.folder.get(), found.entry.c_str(),
+        fd.reset(openat(found.folder->get(), found.entry.c_str(),
                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
         if (!fd.is_open()) {
             again = errno == EEXIST;
@@ -170,7 +168,7 @@ dos_error folder_drive::remove(const parsed_name& name) {
         return e;
     if (S_ISDIR(st.st_mode) || is_read_only(fd.get()))
         return dos_access_denied;
-    if (unlinkat(found.folder.get(), found.entry.c_str(), 0) != 0)
+    if (unlinkat(found.folder->get(), found.entry.c_str(), 0) != 0)
         return last_host_error();
     return dos_ok;
 }
@@ -197,7 +195,17 @@ dos_error folder_drive::set_attributes(const parsed_name& name, uint8_t attribut
     return write_attributes(fd.get(), attributes);
 }
 
-dos_error folder_drive::find_first(const parsed_name& name, uint8_t attributes, found_file& found) {
+// What a handle on the file would hold, from the status that the look-up took.
+dos_error folder_drive::identity(const parsed_name& name, file_identity& file) {
+    host_name found;
+    if (dos_error e = existing(name, found); e != dos_ok)
+        return e;
+    bool is_a_file = S_ISREG(found.status.st_mode) || S_ISDIR(found.status.st_mode);
+    file = is_a_file ? host_file_identity(found.status) : file_identity{};
+    return dos_ok;
+}
+
+dos_error folder_drive::find_one(const parsed_name& name, uint8_t attributes, found_file& found) {
     host_name entry;
     if (dos_error e = existing(name, entry); e != dos_ok)
         return e;

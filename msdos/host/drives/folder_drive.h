@@ -13,6 +13,7 @@
 
 #include "host/drives/drive.h"
 #include "host/drives/folder_listings.h"
+#include "host/drives/folder_walk.h"
 #include "host/posix_files.h"
 
 struct host_name {
@@ -20,11 +21,13 @@ struct host_name {
     std::string relative; // from the drive's root, the host's spellings with '/'; "" for the root
     std::string entry;    // the last component as the host spells it, in upper case when it is
                           // missing (as a new file is named); empty for a drive's root
-    unique_fd folder;     // the folder that holds the entry, opened beneath the drive's root
+    walked_folder folder; // the folder that holds the entry, opened beneath the drive's root
     uint8_t drive = 0;    // 0 for A
     bool exists = false;
-    bool is_folder = false; // an existing entry that is a folder, or a link to one
-    bool wildcard = false;  // the last component holds * or ?; `exists` is then false
+    bool is_folder = false;    // an existing entry that is a folder, or a link to one
+    bool through_link = false; // an existing entry that is a link, followed by the walk
+    struct stat status {};     // an existing entry's, or of what its link leads to
+    bool wildcard = false;     // the last component holds * or ?; `exists` is then false
 };
 
 class folder_drive final : public drive {
@@ -46,25 +49,24 @@ class folder_drive final : public drive {
     dos_error remove(const parsed_name& name) override;
     dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override;
     dos_error set_attributes(const parsed_name& name, uint8_t attributes) override;
-    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override;
+    dos_error identity(const parsed_name& name, file_identity& file) override;
+    dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) override;
     // In folder_search.cpp.
     std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override;
 
   private:
     folder_drive(unique_fd root, std::string path)
-        : root_(std::move(root)), path_(std::move(path)) {}
+        : walk_(std::move(root)), path_(std::move(path)) {}
 
     // The host's spelling of `component` in `folder`: the name as given, in upper case or in
     // lower case where one of them is there, else the first entry in byte order that matches
     // without regard to case; empty when none does.
     std::string find_entry(int folder, const std::string& component) const;
-    // `relative` opened beneath the root (folder_walk.h).
-    int open_beneath(const std::string& relative, int flags) const;
     // The existing file or directory that `name` gives.
     dos_error existing(const parsed_name& name, host_name& found) const;
     // The entry that `found` names opened with `flags`, or for reading when it is a folder, its
     // status in `st`. Only regular files and folders are files: a FIFO, a socket or a device
-    // gives 5 and is never opened.
+    // gives 5 and is never opened, told by the status that the look-up took.
     dos_error open_entry(const host_name& found, int flags, unique_fd& fd, struct stat& st) const;
     // The same for a call that uses or changes the file (open, create over it, delete, set its
     // attributes): the file that a drive is kept in, an image, gives 5 before anything is
@@ -73,7 +75,7 @@ class folder_drive final : public drive {
     dos_error create_once(const parsed_name& name, uint8_t attributes,
                           std::unique_ptr<open_file>& opened, bool& again);
 
-    unique_fd root_;
+    mutable folder_walk walk_;
     std::string path_;
     mutable folder_listings listings_;
 };

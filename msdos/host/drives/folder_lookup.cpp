@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "host/drives/folder_drive.h"
-#include "host/drives/folder_walk.h"
 #include "host/errors.h"
 
 namespace {
@@ -65,21 +64,17 @@ std::string folder_drive::find_entry(int folder, const std::string& component) c
     return listings_.entry_matching(folder, component);
 }
 
-int folder_drive::open_beneath(const std::string& relative, int flags) const {
-    return ::open_beneath(root_.get(), relative, flags);
-}
-
 dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const {
     found = host_name{};
     found.drive = name.drive;
-    unique_fd folder(open_beneath("", O_PATH | O_DIRECTORY));
-    if (!folder.is_open())
+    walked_folder folder = walk_.folder("");
+    if (folder == nullptr)
         return last_host_error();
     std::string relative;
     const std::vector<std::string>& components = name.components;
     for (size_t i = 0; i < components.size(); ++i) {
         bool last = i + 1 == components.size();
-        std::string entry = last && name.wildcard ? "" : find_entry(folder.get(), components[i]);
+        std::string entry = last && name.wildcard ? "" : find_entry(folder->get(), components[i]);
         if (last) {
             found.entry = name.wildcard   ? components[i]
                           : entry.empty() ? upper_case(components[i])
@@ -91,33 +86,37 @@ dos_error folder_drive::look_up(const parsed_name& name, host_name& found) const
         if (entry.empty())
             return dos_path_not_found;
         std::string next = join(relative, entry);
-        unique_fd inner(open_beneath(next, O_PATH | O_DIRECTORY));
-        if (!inner.is_open())
-            return refusal_of(errno, folder.get(), entry);
+        walked_folder inner = walk_.folder(next);
+        if (inner == nullptr)
+            return refusal_of(errno, folder->get(), entry);
         folder = std::move(inner);
         relative = next;
     }
     found.path =
         found.relative.empty() ? path_ : (path_ == "/" ? "" : path_) + "/" + found.relative;
     if (components.empty()) {
-        found.exists = true;
+        found.exists = fstat(folder->get(), &found.status) == 0;
+        if (!found.exists)
+            return last_host_error();
         found.is_folder = true;
     } else if (!name.wildcard) {
-        struct stat st;
-        bool there = has_entry(folder.get(), found.entry);
-        if (there) {
-            // The entry itself, a link followed as far as it stays inside the drive.
-            unique_fd entry(open_beneath(found.relative, O_PATH));
-            if (!entry.is_open()) {
-                dos_error e = refusal_of(errno, folder.get(), found.entry);
+        struct stat& st = found.status;
+        bool there = fstatat(folder->get(), found.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there && S_ISLNK(st.st_mode)) {
+            // Followed as far as it stays inside the drive.
+            found.through_link = true;
+            unique_fd target(walk_.open(found.relative, O_PATH));
+            if (!target.is_open()) {
+                dos_error e = refusal_of(errno, folder->get(), found.entry);
                 if (e != dos_path_not_found)
                     return e;
                 there = false; // gone meanwhile
-            } else {
-                found.is_folder = fstat(entry.get(), &st) == 0 && S_ISDIR(st.st_mode);
+            } else if (fstat(target.get(), &st) != 0) {
+                return last_host_error();
             }
         }
         found.exists = there;
+        found.is_folder = there && S_ISDIR(st.st_mode);
     }
     found.folder = std::move(folder);
     return dos_ok;

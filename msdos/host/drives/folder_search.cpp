@@ -1,6 +1,6 @@
 // Find first and find next by wildcard on a folder drive. The folder's entries are read once,
 // at find first, and those with a name that 8.3 can hold and that the pattern matches are
-// served one by one in the order of their DOS names, each looked up again as find_first looks
+// served one by one in the order of their DOS names, each looked up again as find_one looks
 // up a whole name when its turn comes: one that has gone meanwhile, or whose attributes the
 // search does not ask for, is passed over. Names 8.3 cannot hold are skipped, as DOSBox skips
 // the names it cannot show. A folder below the root has "." and ".." first, as a FAT
@@ -39,7 +39,7 @@ class folder_search final : public file_search {
             parsed_name name = parent_;
             if (!is_dots(c.entry))
                 name.components.push_back(c.entry);
-            if (drive_.find_first(name, attributes_, found) != dos_ok)
+            if (drive_.find_one(name, attributes_, found) != dos_ok)
                 continue;
             found.name = c.dos_name;
             return dos_ok;
@@ -102,7 +102,7 @@ std::unique_ptr<file_search> folder_drive::search(const parsed_name& name, uint8
         first = dos_path_not_found;
     else if (!fat::entry_name_of(upper_case(name.components.back()), true, pattern))
         first = dos_no_more_files;
-    else if (listed.reset(open_beneath(folder.relative, O_RDONLY | O_DIRECTORY)); !listed.is_open())
+    else if (listed.reset(walk_.open(folder.relative, O_RDONLY | O_DIRECTORY)); !listed.is_open())
         first = dos_path_not_found;
     else
         candidates = matching_entries(std::move(listed), parent.components.empty(), pattern);

@@ -83,7 +83,19 @@ class image_drive final : public drive {
         return volume_->set_attributes(path_of(name), attributes);
     }
 
-    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
+    // The place of the file's directory entry, as image_drive_file::identity gives it.
+    dos_error identity(const parsed_name& name, file_identity& file) override {
+        file = {};
+        uint64_t place = 0;
+        if (dos_error e = volume_->file_place(path_of(name), place); e != dos_ok)
+            return e;
+        file.of = file_identity::kind::image;
+        file.where = name.drive;
+        file.which = place;
+        return dos_ok;
+    }
+
+    dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) override {
         fat::search state;
         return volume_->find_first(path_of(name), attributes, state, found);
     }

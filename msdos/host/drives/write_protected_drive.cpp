@@ -26,8 +26,11 @@ class write_protected final : public drive {
         return inner_->get_attributes(name, attributes);
     }
     dos_error set_attributes(const parsed_name&, uint8_t) override { return dos_access_denied; }
-    dos_error find_first(const parsed_name& name, uint8_t attributes, found_file& found) override {
-        return inner_->find_first(name, attributes, found);
+    dos_error identity(const parsed_name& name, file_identity& file) override {
+        return inner_->identity(name, file);
+    }
+    dos_error find_one(const parsed_name& name, uint8_t attributes, found_file& found) override {
+        return inner_->find_one(name, attributes, found);
     }
     std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override {
         return inner_->search(name, attributes);

@@ -316,6 +316,19 @@ dos_error volume::remove(const dos_path& path) {
     return state_->on_fresh_state([&] { return remove_file(*state_, path); });
 }
 
+dos_error volume::file_place(const dos_path& path, uint64_t& place) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
+    dir_entry entry;
+    entry_place at;
+    if (dos_error e = find_entry(*state_, path, entry, at); e != dos_ok)
+        return e;
+    if ((entry.attributes & (attribute::directory | attribute::volume)) != 0)
+        return dos_file_not_found;
+    place = at.key();
+    return dos_ok;
+}
+
 dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
     if (dos_error e = state_->notice_another_writer(); e != dos_ok)
         return e;

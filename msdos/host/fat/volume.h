@@ -64,6 +64,9 @@ class volume {
     // A new empty file, or an existing one emptied (its clusters freed), opened for both.
     dos_error create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened);
     dos_error remove(const dos_path& path);
+    // Where the directory entry of the file `path` names lies, as file::entry_key gives it for
+    // the file opened by that name; file not found for a directory or the volume label.
+    dos_error file_place(const dos_path& path, uint64_t& place);
     dos_error get_attributes(const dos_path& path, uint8_t& attributes);
     dos_error set_attributes(const dos_path& path, uint8_t attributes);
     // The last component is a pattern with `?` and `*`. Normal files are always found; hidden,

@@ -16,15 +16,15 @@ bool is_standard_stream(int fd) {
     return fd >= 0 && fd <= 2;
 }
 
-int release(int fd) {
+bool release(int fd) {
     if (!is_standard_stream(fd))
-        return ::close(fd);
+        return close_descriptor(fd);
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
-        return -1;
-    int replaced = dup2(null, fd);
+        return false;
+    bool replaced = replace_descriptor(null, fd);
     ::close(null);
-    return replaced < 0 ? -1 : 0;
+    return replaced;
 }
 
 bool is_regular_file(int fd) {
@@ -74,7 +74,7 @@ dos_error descriptor_file::close() {
         release(fd);
         return settled;
     }
-    if (release(fd) != 0 && errno != EINTR)
+    if (!release(fd))
         return last_host_error();
     return dos_ok;
 }

@@ -128,12 +128,12 @@ bool works_on_a_handle(uint8_t function, uint8_t subfunction) {
 }
 
 // The file a call is on: the name it gives, or the one its handle was opened under.
-std::string file_of(const dos_registers& r) {
-    if (gives_a_name(high_byte(r.ax))) {
+std::string file_of(const dos_registers& r, const call_handling& handling) {
+    if (handling.gives_a_name) {
         const char* name = host_resolve_name(r.ds, r.dx);
         return name != nullptr ? name : "";
     }
-    if (works_on_a_handle(high_byte(r.ax), low_byte(r.ax))) {
+    if (handling.on_a_handle) {
         auto known = plan.handle_names.find(r.bx);
         if (known != plan.handle_names.end())
             return known->second;
@@ -161,6 +161,11 @@ void log_call(const dos_registers& r) {
 }
 
 } // namespace
+
+call_handling handling_of(uint8_t function, uint8_t subfunction) {
+    return {can_fail(function), gives_a_name(function), works_on_a_handle(function, subfunction),
+            opens_a_handle(function), function == dos_function::close};
+}
 
 bool call_target::parse(const char* text) {
     *this = call_target();
@@ -202,14 +207,15 @@ bool inject_fault(dos_registers& r) {
     if (!plan.read)
         read_plan();
     ++plan.calls;
-    plan.function = high_byte(r.ax);
+    call_handling handling = handling_of(high_byte(r.ax), low_byte(r.ax));
+    plan.handling = handling;
     plan.handle = r.bx;
-    plan.file = file_of(r);
+    plan.file = file_of(r, handling);
     log_call(r);
     // Both targets count every call.
     bool aimed = plan.target.hit(high_byte(r.ax), low_byte(r.ax), plan.file);
     aimed = plan.again.hit(high_byte(r.ax), low_byte(r.ax), plan.file) || aimed;
-    if (!aimed || !can_fail(high_byte(r.ax)))
+    if (!aimed || !handling.can_fail)
         return false;
     if (plan.with_error) {
         r.carry = true;
@@ -231,8 +237,8 @@ bool inject_fault(dos_registers& r) {
 void note_answer(const dos_registers& r) {
     if (r.carry)
         return;
-    if (opens_a_handle(plan.function))
+    if (plan.handling.opens_a_handle)
         plan.handle_names[r.ax] = plan.file;
-    else if (plan.function == dos_function::close)
+    else if (plan.handling.closes_a_handle)
         plan.handle_names.erase(plan.handle);
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <strings.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "host/errors.h"
 #include "host/host_dos.h"
 #include "host/machine.h"
+#include "host/services/service_table.h"
 
 namespace {
 
@@ -94,46 +94,13 @@ void read_plan() {
         static_cast<uint16_t>(number_setting("MSDOS_FAIL_WRITE", 0xFFFF, plan.short_write));
 }
 
-bool is_one_of(uint8_t function, std::initializer_list<uint8_t> functions) {
-    for (uint8_t f : functions)
-        if (f == function)
-            return true;
-    return false;
-}
-
-// Functions that MS-DOS answers without an error code: terminate, read a key with or without
-// echo, write a character, print a string, the current drive, the disk transfer area, set or
-// get an interrupt vector, the version, and exit. Failing one would make a system that cannot
-// exist, in which a program's exit could go on running it.
-bool can_fail(uint8_t function) {
-    return !is_one_of(function, {0x00, 0x01, 0x02, 0x06, 0x09, 0x19, 0x1A, 0x25, 0x30, 0x35, 0x4C});
-}
-
-// The functions that give a name at DS:DX: make, remove and change a folder, create, open,
-// delete, attributes, find first, rename, create a new file.
-bool gives_a_name(uint8_t function) {
-    return is_one_of(function, {0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x41, 0x43, 0x4E, 0x56, 0x5B});
-}
-
-bool opens_a_handle(uint8_t function) {
-    return is_one_of(function, {0x3C, 0x3D, 0x5B});
-}
-
-// The functions that work on the handle in BX: close, read, write, position, the device
-// control calls on a handle, file time, lock, commit.
-bool works_on_a_handle(uint8_t function, uint8_t subfunction) {
-    if (function == 0x44)
-        return is_one_of(subfunction, {0x00, 0x01, 0x02, 0x03, 0x06, 0x07, 0x0A, 0x0C});
-    return is_one_of(function, {0x3E, 0x3F, 0x40, 0x42, 0x57, 0x5C, 0x68});
-}
-
 // The file a call is on: the name it gives, or the one its handle was opened under.
-std::string file_of(const dos_registers& r) {
-    if (gives_a_name(high_byte(r.ax))) {
+std::string file_of(const dos_registers& r, const call_handling& handling) {
+    if (handling.gives_a_name) {
         const char* name = host_resolve_name(r.ds, r.dx);
         return name != nullptr ? name : "";
     }
-    if (works_on_a_handle(high_byte(r.ax), low_byte(r.ax))) {
+    if (handling.on_a_handle) {
         auto known = plan.handle_names.find(r.bx);
         if (known != plan.handle_names.end())
             return known->second;
@@ -161,6 +128,16 @@ void log_call(const dos_registers& r) {
 }
 
 } // namespace
+
+// A function that is not served fails with error 1 whatever a fault says, and is on no file.
+call_handling handling_of(uint8_t function, uint8_t subfunction) {
+    const dos_service* service = find_service(function, subfunction);
+    if (service == nullptr)
+        return {true, false, false, false, false};
+    return {service->can_fail, service->takes == service_operand::name,
+            service->takes == service_operand::handle, service->handles == handle_effect::opens,
+            service->handles == handle_effect::closes};
+}
 
 bool call_target::parse(const char* text) {
     *this = call_target();
@@ -202,14 +179,15 @@ bool inject_fault(dos_registers& r) {
     if (!plan.read)
         read_plan();
     ++plan.calls;
-    plan.function = high_byte(r.ax);
+    call_handling handling = handling_of(high_byte(r.ax), low_byte(r.ax));
+    plan.handling = handling;
     plan.handle = r.bx;
-    plan.file = file_of(r);
+    plan.file = file_of(r, handling);
     log_call(r);
     // Both targets count every call.
     bool aimed = plan.target.hit(high_byte(r.ax), low_byte(r.ax), plan.file);
     aimed = plan.again.hit(high_byte(r.ax), low_byte(r.ax), plan.file) || aimed;
-    if (!aimed || !can_fail(high_byte(r.ax)))
+    if (!aimed || !handling.can_fail)
         return false;
     if (plan.with_error) {
         r.carry = true;
@@ -231,8 +209,8 @@ bool inject_fault(dos_registers& r) {
 void note_answer(const dos_registers& r) {
     if (r.carry)
         return;
-    if (opens_a_handle(plan.function))
+    if (plan.handling.opens_a_handle)
         plan.handle_names[r.ax] = plan.file;
-    else if (plan.function == dos_function::close)
+    else if (plan.handling.closes_a_handle)
         plan.handle_names.erase(plan.handle);
 }

@@ -18,6 +18,17 @@
 
 #include "int21.h"
 
+// How fault injection takes a call of `function` with `subfunction` in AL: whether a fault may
+// fail it, where the file it is on is found, and what it does to the handles known by a name.
+struct call_handling {
+    bool can_fail;
+    bool gives_a_name;    // at DS:DX
+    bool on_a_handle;     // the handle in BX
+    bool opens_a_handle;  // the handle in AX, when it succeeds
+    bool closes_a_handle; // the handle in BX, when it succeeds
+};
+call_handling handling_of(uint8_t function, uint8_t subfunction);
+
 // The call that MSDOS_FAIL_CALL aims at.
 class call_target {
   public:
@@ -57,7 +68,7 @@ struct fault_plan {
     // The name each open handle was opened under, from the opening's request and answer.
     std::map<uint16_t, std::string> handle_names;
     // The call let through to its service, whose answer note_answer reads.
-    uint8_t function = 0;
+    call_handling handling{};
     uint16_t handle = 0;
     std::string file;
 

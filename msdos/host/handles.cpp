@@ -2,19 +2,14 @@
 
 #include <sys/stat.h>
 
-#include "host/machine.h"
 #include "host/open_files/host_descriptors.h"
 #include "host/open_files/host_file.h"
 
 namespace {
 
-handle_table& table() {
-    return machine().handles;
-}
-
 // What any handle has cached of the file `changed` is out of date.
 void forget_cached_of(const file_identity& changed) {
-    for (std::unique_ptr<open_file>& file : table().slots)
+    for (std::unique_ptr<open_file>& file : the_handle_table().slots)
         if (file != nullptr && same_file(file->identity(), changed))
             file->forget_cached();
 }
@@ -23,7 +18,7 @@ void forget_cached_of(const file_identity& changed) {
 // may be one descriptor under two numbers (`<>file >&0`), whose offset each moves: those are
 // served at the offset, as it stands.
 void take_standard_streams(const int (&standard)[3]) {
-    std::unique_ptr<open_file>* slots = table().slots;
+    std::unique_ptr<open_file>* slots = the_handle_table().slots;
     for (uint16_t h = 0; h < 3; ++h)
         slots[h] = standard[h] < 0 ? nullptr : standard_stream(h, standard[h]);
     for (uint16_t a = 0; a < 3; ++a)
@@ -33,11 +28,11 @@ void take_standard_streams(const int (&standard)[3]) {
                 slots[a]->offset_moved_elsewhere(standard[a]);
                 slots[b]->offset_moved_elsewhere(standard[b]);
             }
-    table().ready = true;
+    the_handle_table().ready = true;
 }
 
 void make_ready() {
-    if (!table().ready)
+    if (!the_handle_table().ready)
         take_standard_streams({0, 1, 2});
 }
 
@@ -47,7 +42,7 @@ open_file* file_of_handle(uint16_t handle) {
     make_ready();
     if (handle >= handle_limit)
         return nullptr;
-    return table().slots[handle].get();
+    return the_handle_table().slots[handle].get();
 }
 
 dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
@@ -56,8 +51,8 @@ dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
     // past the sharing rule, as another process changed a name meanwhile) is out of date.
     forget_cached_of(file->identity());
     for (uint16_t h = 0; h < handle_limit; ++h) {
-        if (table().slots[h] == nullptr) {
-            table().slots[h] = std::move(file);
+        if (the_handle_table().slots[h] == nullptr) {
+            the_handle_table().slots[h] = std::move(file);
             handle = h;
             return dos_ok;
         }
@@ -69,14 +64,14 @@ dos_error add_handle(std::unique_ptr<open_file> file, uint16_t& handle) {
 dos_error close_handle(uint16_t handle) {
     if (file_of_handle(handle) == nullptr)
         return dos_invalid_handle;
-    std::unique_ptr<open_file> closing = std::move(table().slots[handle]);
+    std::unique_ptr<open_file> closing = std::move(the_handle_table().slots[handle]);
     forget_cached_of(closing->identity());
     return closing->close();
 }
 
 bool file_is_open(const file_identity& file) {
     make_ready();
-    for (std::unique_ptr<open_file>& held : table().slots)
+    for (std::unique_ptr<open_file>& held : the_handle_table().slots)
         if (held != nullptr && same_file(held->identity(), file))
             return true;
     return false;
@@ -127,12 +122,12 @@ dos_error set_handle_stamp(uint16_t handle, dos_file_time stamp) {
 }
 
 void close_all_handles() {
-    for (std::unique_ptr<open_file>& file : table().slots) {
+    for (std::unique_ptr<open_file>& file : the_handle_table().slots) {
         if (file != nullptr)
             file->close_at_end();
         file = nullptr;
     }
-    table().ready = false;
+    the_handle_table().ready = false;
 }
 
 void reset_handles() {
@@ -146,7 +141,7 @@ void reset_handles(const int (&standard)[3]) {
 }
 
 void settle_all_handles() {
-    for (std::unique_ptr<open_file>& file : table().slots)
+    for (std::unique_ptr<open_file>& file : the_handle_table().slots)
         if (file != nullptr)
             file->settle();
 }
@@ -155,7 +150,7 @@ void host_writes_to(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    for (std::unique_ptr<open_file>& file : table().slots)
+    for (std::unique_ptr<open_file>& file : the_handle_table().slots)
         if (file != nullptr)
             file->offset_moved_elsewhere(fd);
     forget_cached_of(host_file_identity(st));

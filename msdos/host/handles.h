@@ -18,6 +18,9 @@ struct handle_table {
     bool ready = false; // handles 0 to 2 hold the standard streams that the program started with
 };
 
+// The machine state's table.
+handle_table& the_handle_table();
+
 // The open file behind `handle`, or nullptr when the handle is not open.
 open_file* file_of_handle(uint16_t handle);
 

@@ -53,6 +53,3 @@ bool load_settings(host_settings& settings, std::string& problem);
 bool map_drive(host_settings& settings, int letter, const std::string& path, std::string& problem,
                bool write_protected = false);
 host_settings& settings();
-
-// Serves one request.
-void host_int21(dos_registers& r);

@@ -7,6 +7,10 @@ host_machine& machine() {
     return the_machine;
 }
 
+handle_table& the_handle_table() {
+    return machine().handles;
+}
+
 host_settings& settings() {
     return machine().settings;
 }

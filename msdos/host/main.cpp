@@ -6,7 +6,7 @@
 #include "host/errors.h"
 #include "host/help_and_version.h"
 #include "host/host_dos.h"
-#include "host/services.h"
+#include "host/services/services.h"
 #include "host/start.h"
 
 extern char** environ;

@@ -12,8 +12,8 @@
 #include "data_segment.h"
 #include "host/errors.h"
 #include "host/handles.h"
+#include "host/host_dos.h"
 #include "host/machine.h"
-#include "host/services.h"
 #include "program.h"
 #include "text_stream.h"
 

@@ -1,8 +1,5 @@
 #include "host/times.h"
 
-#include "host/handles.h"
-#include "host/services.h"
-
 namespace {
 
 constexpr dos_file_time earliest{0, 1 << 5 | 1};
@@ -35,20 +32,4 @@ time_t host_time_from_stamp(dos_file_time stamp) {
     local.tm_sec = (stamp.time & 0x1F) * 2;
     local.tm_isdst = -1;
     return mktime(&local);
-}
-
-// AL = 0 gives the modification time of the handle's file as time in CX and date in DX;
-// AL = 1 sets it from them.
-dos_error service_file_time(dos_registers& r) {
-    uint8_t action = low_byte(r.ax);
-    if (action > 1)
-        return dos_invalid_function;
-    if (action == 1)
-        return set_handle_stamp(r.bx, dos_file_time{r.cx, r.dx});
-    dos_file_time stamp{};
-    if (dos_error e = get_handle_stamp(r.bx, stamp); e != dos_ok)
-        return e;
-    r.cx = stamp.time;
-    r.dx = stamp.date;
-    return dos_ok;
 }

@@ -1,10 +1,8 @@
-// Function 1Ah, and the area that find-first fills.
+// The area that find-first fills.
 #include "host/transfer_area.h"
 
 #include "data_segment.h"
 #include "host/host_dos.h"
-#include "host/machine.h"
-#include "host/services.h"
 
 namespace {
 
@@ -31,8 +29,4 @@ char* transfer_area::bytes(const dos_registers& r) const {
 
 char* transfer_area::program_own() {
     return prefix_transfer_area.bytes;
-}
-
-void service_set_transfer_address(dos_registers& r) {
-    machine().transfer.name(r);
 }

@@ -1,6 +1,7 @@
 // MSDOS_FAIL_CALL: the call a fault is aimed at, by its place in the run, by its function and
 // occurrence, or by those on one file.
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -101,6 +102,58 @@ TEST(call_target, refuses_what_names_no_call) {
                             "1@IO.SYS"}) {
         call_target target;
         EXPECT_FALSE(target.parse(bad)) << bad;
+    }
+}
+
+// How fault injection takes each call, which the fault sweep relies on: which functions a fault
+// may fail, and which are on a file (by the name at DS:DX or the handle in BX) that a fault
+// aimed by name finds. A function or subfunction that is not served (the other subfunctions of
+// 44h among them) can fail, as the host fails it with error 1, and is on no file.
+struct handling_case {
+    uint8_t function;
+    int subfunction; // -1: every subfunction
+    call_handling expected;
+};
+
+constexpr int any = -1;
+constexpr call_handling cannot_fail{false, false, false, false, false};
+constexpr call_handling can_fail_on_none{true, false, false, false, false};
+constexpr call_handling on_a_name{true, true, false, false, false};
+constexpr call_handling opens_by_name{true, true, false, true, false};
+constexpr call_handling on_a_handle{true, false, true, false, false};
+constexpr call_handling closes_a_handle{true, false, true, false, true};
+
+const handling_case handling_cases[] = {
+    {0x00, any, cannot_fail},      {0x01, any, cannot_fail},   {0x09, any, cannot_fail},
+    {0x19, any, cannot_fail},      {0x1A, any, cannot_fail},   {0x30, any, cannot_fail},
+    {0x3C, any, opens_by_name},    {0x3D, any, opens_by_name}, {0x3E, any, closes_a_handle},
+    {0x3F, any, on_a_handle},      {0x40, any, on_a_handle},   {0x41, any, on_a_name},
+    {0x42, any, on_a_handle},      {0x43, any, on_a_name},     {0x44, 0x00, on_a_handle},
+    {0x47, any, can_fail_on_none}, {0x4C, any, cannot_fail},   {0x4E, any, on_a_name},
+    {0x4F, any, can_fail_on_none}, {0x57, any, on_a_handle},
+};
+
+std::string describe(call_handling h) {
+    return std::string(h.can_fail ? "can fail" : "cannot fail") +
+           (h.gives_a_name ? ", gives a name" : "") + (h.on_a_handle ? ", on a handle" : "") +
+           (h.opens_a_handle ? ", opens a handle" : "") +
+           (h.closes_a_handle ? ", closes a handle" : "");
+}
+
+TEST(call_handling, of_every_function_and_subfunction) {
+    std::map<int, call_handling> expected;
+    for (const handling_case& c : handling_cases)
+        for (int al = 0; al < 256; ++al)
+            if (c.subfunction == any || c.subfunction == al)
+                expected[c.function << 8 | al] = c.expected;
+    for (int ah = 0; ah < 256; ++ah) {
+        for (int al = 0; al < 256; ++al) {
+            auto row = expected.find(ah << 8 | al);
+            call_handling want = row != expected.end() ? row->second : can_fail_on_none;
+            EXPECT_EQ(describe(handling_of(static_cast<uint8_t>(ah), static_cast<uint8_t>(al))),
+                      describe(want))
+                << std::hex << "function " << ah << ", subfunction " << al;
+        }
     }
 }
 

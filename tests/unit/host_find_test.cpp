@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "data_segment.h"
+#include "host/host_dos.h"
 #include "host/machine.h"
-#include "host/services.h"
 #include "host_fixture.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "host/handles.h"
 #include "host/host_dos.h"
 #include "host/machine.h"
-#include "host/services.h"
 
 namespace fs = std::filesystem;
 

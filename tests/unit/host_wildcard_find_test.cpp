@@ -10,7 +10,6 @@
 #include "data_segment.h"
 #include "fat_image.h"
 #include "host/host_dos.h"
-#include "host/services.h"
 #include "host_fixture.h"
 
 namespace {

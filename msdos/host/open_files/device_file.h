@@ -3,7 +3,6 @@
 // gives: a line from a terminal.
 #pragma once
 
-#include "host/names.h"
 #include "host/open_files/descriptor_file.h"
 
 class device_file final : public descriptor_file {
@@ -18,8 +17,3 @@ class device_file final : public descriptor_file {
     file_identity identity() const override { return {}; }
     int read_key() override;
 };
-
-// A handle on a device. NUL reads as empty and takes every write. CON is the console: what
-// the program's standard input is when opened for reading only, else what its standard output
-// is.
-dos_error open_device(dos_device device, bool readable, bool writable, uint16_t& handle);

@@ -1,11 +1,12 @@
-// Function 47h: the current directory of a drive, from the settings.
+// Functions 19h and 47h: the current drive, and the current directory of a drive, from the
+// settings.
 #include <cstring>
 #include <string>
 
 #include "dos_calls.h"
 #include "host/host_dos.h"
 #include "host/names.h"
-#include "host/services.h"
+#include "host/services/services.h"
 
 namespace {
 
@@ -13,6 +14,12 @@ namespace {
 constexpr size_t directory_room = 64;
 
 } // namespace
+
+// The drive goes to AL, 0 for A.
+dos_error service_get_current_drive(dos_registers& r) {
+    r.ax = make_word(high_byte(r.ax), static_cast<uint8_t>(settings().current_drive));
+    return dos_ok;
+}
 
 // DL names the drive, 0 the current one and 1 for A; DS:SI receives the path from the root
 // without drive and leading backslash, in upper case as MS-DOS keeps names. Only the current

@@ -7,7 +7,7 @@
 #include "dos_calls.h"
 #include "host/drives/drive.h"
 #include "host/machine.h"
-#include "host/services.h"
+#include "host/services/services.h"
 #include "little_endian.h"
 
 namespace {

@@ -1,11 +1,15 @@
 // Functions 3Ch to 42h: create, open, close, read, write, delete and seek.
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
 
 #include "dos_calls.h"
 #include "host/drives/drive.h"
+#include "host/errors.h"
 #include "host/handles.h"
 #include "host/open_files/device_file.h"
-#include "host/services.h"
+#include "host/services/named_file.h"
+#include "host/services/services.h"
 
 namespace {
 
@@ -41,6 +45,28 @@ dos_error give_handle(std::unique_ptr<open_file> file, dos_registers& r) {
         return e;
     r.ax = handle;
     return dos_ok;
+}
+
+// A handle on a device. NUL reads as empty and takes every write. CON is the console: what
+// the program's standard input is when opened for reading only, else what its standard output
+// is.
+dos_error open_device(dos_device device, bool readable, bool writable, uint16_t& handle) {
+    int fd = -1;
+    if (device == dos_device::null) {
+        fd = open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    } else {
+        uint16_t console = readable && !writable ? standard_input : standard_output;
+        // The new handle shares the stream's descriptor. A handle that now holds a file of an
+        // image drive is no console: the host's stream is.
+        if (open_file* standard = file_of_handle(console); standard != nullptr)
+            if (dos_error e = standard->share_descriptor(fd); e != dos_ok)
+                return e;
+        if (fd < 0)
+            fd = fcntl(console, F_DUPFD_CLOEXEC, 3);
+    }
+    if (fd < 0)
+        return last_host_error();
+    return add_handle(std::make_unique<device_file>(fd, readable, writable), handle);
 }
 
 dos_error give_device(dos_device device, bool readable, bool writable, dos_registers& r) {
@@ -121,14 +147,11 @@ dos_error service_write(dos_registers& r) {
     return e;
 }
 
-// A name with a wildcard names no file: 2.
 dos_error service_remove(dos_registers& r) {
     parsed_name name;
     drive* on = nullptr;
-    if (dos_error e = resolve_file_name(request_name(r), name, on); e != dos_ok)
+    if (dos_error e = resolve_named_file(r, name, on); e != dos_ok)
         return e;
-    if (name.wildcard)
-        return name_with_wildcard(*on, name, dos_file_not_found);
     if (dos_error e = check_not_open(*on, name); e != dos_ok)
         return e;
     return on->remove(name);

@@ -34,9 +34,9 @@ std::string window_line(std::string_view bytes, size_t start) {
                                       std::string_view a, std::string_view b) {
     if (a == b)
         return ::testing::AssertionSuccess();
-    size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin())
-                    .first -
-                a.begin();
+    size_t at =
+        std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+        a.begin();
     size_t start = at > before_difference ? at - before_difference : 0;
     return ::testing::AssertionFailure()
            << a_expression << " and " << b_expression << " differ at offset " << at << " of "

@@ -11,8 +11,7 @@
 ::testing::AssertionResult same_bytes(const char* a_expression, const char* b_expression,
                                       std::string_view a, std::string_view b);
 ::testing::AssertionResult same_bytes(const char* a_expression, const char* b_expression,
-                                      const std::vector<uint8_t>& a,
-                                      const std::vector<uint8_t>& b);
+                                      const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 #define EXPECT_SAME_BYTES(a, b) EXPECT_PRED_FORMAT2(same_bytes, a, b)
 #define ASSERT_SAME_BYTES(a, b) ASSERT_PRED_FORMAT2(same_bytes, a, b)

@@ -222,6 +222,13 @@ dos_error ready_to_change(volume_state& v) {
     return v.sectors->read_only() ? dos_access_denied : dos_ok;
 }
 
+// The entry that `path` names as the disk holds it now, after another program's change.
+dos_error entry_now(volume_state& v, const dos_path& path, dir_entry& entry, entry_place& place) {
+    if (dos_error e = v.notice_another_writer(); e != dos_ok)
+        return e;
+    return find_entry(v, path, entry, place);
+}
+
 } // namespace
 
 std::unique_ptr<volume> volume::mount(std::unique_ptr<disks::sector_device> disk,
@@ -317,11 +324,9 @@ dos_error volume::remove(const dos_path& path) {
 }
 
 dos_error volume::file_place(const dos_path& path, uint64_t& place) {
-    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
-        return e;
     dir_entry entry;
     entry_place at;
-    if (dos_error e = find_entry(*state_, path, entry, at); e != dos_ok)
+    if (dos_error e = entry_now(*state_, path, entry, at); e != dos_ok)
         return e;
     if ((entry.attributes & (attribute::directory | attribute::volume)) != 0)
         return dos_file_not_found;
@@ -330,11 +335,9 @@ dos_error volume::file_place(const dos_path& path, uint64_t& place) {
 }
 
 dos_error volume::get_attributes(const dos_path& path, uint8_t& attributes) {
-    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
-        return e;
     dir_entry entry;
     entry_place place;
-    if (dos_error e = find_entry(*state_, path, entry, place); e != dos_ok)
+    if (dos_error e = entry_now(*state_, path, entry, place); e != dos_ok)
         return e;
     attributes = entry.attributes;
     return dos_ok;

@@ -29,6 +29,7 @@ enum : uint8_t {
     find_first = 0x4E,
     find_next = 0x4F,
     file_time = 0x57,
+    create_new = 0x5B,
 };
 }
 
@@ -82,6 +83,9 @@ void dos_print_string(near_span dollar_terminated);
 [[noreturn]] void dos_terminate(); // the only way to end under MS-DOS 1
 
 dos_result dos_create(near_span name, uint16_t attributes);
+// A new file only: 80 where the name is taken, so that nothing is ever written over (3.0 and
+// later; 1 before).
+dos_result dos_create_new(near_span name, uint16_t attributes);
 dos_result dos_open(near_span name, uint8_t mode);
 dos_result dos_close(uint16_t handle);
 dos_result dos_read(uint16_t handle, near_span buffer);  // value: bytes read

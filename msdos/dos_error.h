@@ -23,4 +23,5 @@ enum dos_error : uint16_t {
     // MS-DOS reports a full disk by writing fewer bytes than asked, not with a code. The
     // runtime gives that outcome this number, which later MS-DOS versions use for it.
     dos_disk_full = 39,
+    dos_file_exists = 80,
 };

@@ -109,10 +109,13 @@ void check_recovery(const file_image& temp_file, const expected_text& expected, 
     std::string message;
     bool written = false;
     bool deleted = true;
+    // An incomplete temp file is kept as it is: it may be all that points to the text.
     if (!expected.has_header) {
         message = std::string(lost_name) + ": bad header in tmp file\r\n";
+        deleted = false;
     } else if (!expected.complete) {
         message = std::string(lost_name) + ": bad data block in tmp file\r\n";
+        deleted = false;
     } else if (lost == lost_file::read_only) {
         message = std::string(lost_name) + ": Permission denied\r\n";
         deleted = false;

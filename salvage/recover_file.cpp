@@ -97,18 +97,17 @@ step_end check_age(const recovery& r) {
     return step_end::keep_temp_file;
 }
 
-// A header block or highest-numbered block that did not arrive in full. A short one means the
-// editor never finished the temp file, which goes. A refused read says nothing about the temp
-// file, which may hold the only copy of the text: it stays.
+// A header block or highest-numbered block that did not arrive in full. Either way the temp
+// file stays: after a crash its entry is the only pointer to the blocks that did reach the
+// disk, and filter mode and a scan of the disk can still read what it holds.
 step_end check_block(const recovery& r, block_read block, const char* damage) {
     if (block.count == block_size)
         return step_end::go_on;
-    if (block.error != dos_ok) {
+    if (block.error != dos_ok)
         report_system_error(r.temp_path, block.error);
-        return step_end::keep_temp_file;
-    }
-    report(r.lost_file, damage);
-    return step_end::delete_temp_file;
+    else
+        report(r.lost_file, damage);
+    return step_end::keep_temp_file;
 }
 
 // 6. The header block, and 7. the highest-numbered block, each read in full.

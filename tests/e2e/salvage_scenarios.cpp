@@ -410,60 +410,67 @@ std::vector<scenario> age_check_and_question() {
     };
 }
 
+// A temp file that is not complete is reported and kept: after a crash it may be all that
+// points to the blocks of the text that did reach the disk.
 std::vector<scenario> incomplete_temp_files() {
+    const std::string header_of_1023 = temp_file_builder().table({}).size(1023).bytes();
+    const std::string header_alone = temp_file_builder().table({}).bytes();
+    const std::string short_highest_block = temp_file_builder()
+                                                .table({2, 1})
+                                                .block(1, "one\n")
+                                                .block(2, "two\n")
+                                                .size(3 * 1024 - 1)
+                                                .bytes();
+    const std::string highest_block_missing =
+        temp_file_builder().table({1, 40000, 2}).block(1, "one\n").block(2, "two\n").bytes();
+    const std::string block_beyond_32767_missing =
+        temp_file_builder().table({1, 32768}).block(1, "one\n").bytes();
     return {
         {
             .name = "empty_temp_file_is_a_bad_header",
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", "")},
             .expected_error = "NOTES.TXT: bad header in tmp file\r\n",
-            .expected_files = {file("NOTES.TXT", old_text)},
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", "")},
         },
         {
             .name = "header_of_1023_bytes_is_a_bad_header",
             .arguments = {"c:\\docs\\notes.txt"},
             .before = {folder("DOCS"), file("DOCS/NOTES.TXT", old_text, -100),
-                       file("zor70000.002", temp_file_builder().table({}).size(1023).bytes())},
+                       file("zor70000.002", header_of_1023)},
             .expected_error = "c:\\docs\\notes.txt: bad header in tmp file\r\n",
-            .expected_files = {folder("DOCS"), file("DOCS/NOTES.TXT", old_text)},
+            .expected_files = {folder("DOCS"), file("DOCS/NOTES.TXT", old_text),
+                               file("zor70000.002", header_of_1023)},
         },
         {
             .name = "header_alone_is_a_bad_data_block",
             .arguments = {"NOTES.TXT"},
-            .before = {file("NOTES.TXT", old_text, -100),
-                       file("zor70000.002", temp_file_builder().table({}).bytes())},
+            .before = {file("NOTES.TXT", old_text, -100), file("zor70000.002", header_alone)},
             .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
-            .expected_files = {file("NOTES.TXT", old_text)},
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", header_alone)},
         },
         {
             .name = "short_highest_block_is_a_bad_data_block",
             .arguments = {"NOTES.TXT"},
             .before = {file("NOTES.TXT", old_text, -100),
-                       file("zor70000.002", temp_file_builder()
-                                                .table({2, 1})
-                                                .block(1, "one\n")
-                                                .block(2, "two\n")
-                                                .size(3 * 1024 - 1)
-                                                .bytes())},
+                       file("zor70000.002", short_highest_block)},
             .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
-            .expected_files = {file("NOTES.TXT", old_text)},
+            .expected_files = {file("NOTES.TXT", old_text),
+                               file("zor70000.002", short_highest_block)},
         },
         {
             .name = "highest_block_is_checked_wherever_it_stands_in_the_table",
             .arguments = {"NOTES.TXT"},
-            .before = {file("zor70000.002", temp_file_builder()
-                                                .table({1, 40000, 2})
-                                                .block(1, "one\n")
-                                                .block(2, "two\n")
-                                                .bytes())},
+            .before = {file("zor70000.002", highest_block_missing)},
             .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
+            .expected_files = {file("zor70000.002", highest_block_missing)},
         },
         {
             .name = "missing_block_beyond_32767_is_a_bad_data_block",
             .arguments = {"NOTES.TXT"},
-            .before = {file("zor70000.002",
-                            temp_file_builder().table({1, 32768}).block(1, "one\n").bytes())},
+            .before = {file("zor70000.002", block_beyond_32767_missing)},
             .expected_error = "NOTES.TXT: bad data block in tmp file\r\n",
+            .expected_files = {file("zor70000.002", block_beyond_32767_missing)},
         },
         {
             .name = "question_comes_before_the_check_of_the_temp_file",
@@ -472,7 +479,7 @@ std::vector<scenario> incomplete_temp_files() {
             .input = "y",
             .expected_output = salvage_question("NOTES.TXT"),
             .expected_error = "NOTES.TXT: bad header in tmp file\r\n",
-            .expected_files = {file("NOTES.TXT", old_text)},
+            .expected_files = {file("NOTES.TXT", old_text), file("zor70000.002", "short")},
         },
     };
 }

@@ -1,5 +1,6 @@
 // salvage after a fault: it never crashes and always ends with status 0; no temp file goes
-// unless its text was written in full, it was too short to be whole, or the user answered n;
+// unless its text was written in full or the user answered n (one too short to be whole is
+// kept, as it may be all that points to a text after a crash);
 // a lost file changes only to the whole text or, with a report, to part of it; and a refusal
 // that concerns the temp file or the lost file, or the current directory that tells them
 // apart, is reported for that name and keeps the temp file. In filter mode, a text cut short
@@ -40,21 +41,6 @@ bool is_temp_file(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/:\\") + 1);
     return name.size() >= 3 && std::tolower(name[0]) == 'z' && std::tolower(name[1]) == 'o' &&
            std::tolower(name[2]) == 'r';
-}
-
-// Too short for its header block or its highest-numbered block: salvage deletes it.
-bool too_short(const std::string& temp) {
-    if (temp.size() < 1024)
-        return true;
-    size_t highest = 1;
-    for (size_t i = 1; i < 512; ++i) {
-        size_t word = static_cast<uint8_t>(temp[2 * i]) | static_cast<uint8_t>(temp[2 * i + 1])
-                                                              << 8;
-        if (word == 0)
-            break;
-        highest = std::max(highest, word);
-    }
-    return temp.size() < (highest + 1) * 1024;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -168,7 +154,7 @@ void check_files(const baseline& base, const faulted_run& run, std::vector<std::
                 written = written || (text != base.temp_texts.end() && f.bytes == text->second);
             // The answer n deletes the temp file too, and the run ends as without the fault.
             bool answered_n = same_files(got, base.result.files);
-            if (!written && !too_short(was->bytes) && !answered_n)
+            if (!written && !answered_n)
                 problems.push_back("temp file " + p + " deleted, its text not written");
             continue;
         }

@@ -65,7 +65,7 @@ disk_status dos_absolute_read(const dos_drive_parameters& drive, uint32_t first_
     r.ax = drive.drive;
     r.ds = program_data_segment();
     r.es = r.ds;
-    if (volume_sectors(drive) > 0xFFFF || first_sector + count > 0x10000) {
+    if (volume_sectors(drive) > 0xFFFF || uint64_t{first_sector} + count > 0x10000) {
         auto* bytes = reinterpret_cast<uint8_t*>(packet.bytes);
         put_little_endian_long(bytes, first_sector);
         put_little_endian_word(bytes + 4, count);

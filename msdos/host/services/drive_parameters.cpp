@@ -38,8 +38,7 @@ uint8_t shift_of(uint32_t sectors_per_cluster) {
 }
 
 // MS-DOS 4.0 widened sectors per FAT to a word at 0Fh, moving every field after it by one.
-void lay_out_block(uint8_t* b, int letter, uint8_t unit, const disk_parameters& p,
-                   uint16_t next) {
+void lay_out_block(uint8_t* b, int letter, uint8_t unit, const disk_parameters& p, uint16_t next) {
     std::memset(b, 0, block_room);
     b[0x00] = static_cast<uint8_t>(letter);
     b[0x01] = unit;

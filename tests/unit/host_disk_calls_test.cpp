@@ -1,18 +1,21 @@
 // What a disk tool asks of the host: absolute reads (interrupt 25h) of a drive's logical
 // sectors, judged against the bytes of images that mkfs.fat, mtools and dsktrans made, and the
 // drive parameter block (21h/32h) against the volume's boot sector, as each version lays it out.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "container_image.h"
 #include "data_segment.h"
 #include "disk_calls.h"
-#include "fat_image.h"
 #include "far_memory.h"
+#include "fat_image.h"
 #include "host/host_dos.h"
+#include "host/machine.h"
 #include "host_fixture.h"
 #include "little_endian.h"
 #include "rainbow_image.h"
@@ -191,21 +194,21 @@ const refusal_case refusal_cases[] = {
      0x0201},
     {"an_unmapped_letter_is_an_unknown_unit", 5, 0, &diskette_360K,
      [] { return old_form(3, 1, 0); }, true, 0x0201},
-    {"a_letter_past_z_is_an_unknown_unit", 5, 0, &diskette_360K,
-     [] { return old_form(26, 1, 0); }, true, 0x0201},
-    {"a_folder_in_the_packet_form_too", 5, 0, &diskette_360K,
-     [] { return packet_form(2, 0, 1); }, true, 0x0201},
+    {"a_letter_past_z_is_an_unknown_unit", 5, 0, &diskette_360K, [] { return old_form(26, 1, 0); },
+     true, 0x0201},
+    {"a_folder_in_the_packet_form_too", 5, 0, &diskette_360K, [] { return packet_form(2, 0, 1); },
+     true, 0x0201},
     // A volume of more than 65,535 sectors wants the packet from 4.0 on, and from 3.31.
     {"the_old_form_on_a_big_volume_at_5_00", 5, 0, &volume_32M, [] { return old_form(0, 1, 0); },
      true, 0x0207},
     {"the_old_form_on_a_big_volume_at_4_00", 4, 0, &volume_32M, [] { return old_form(0, 1, 0); },
      true, 0x0207},
-    {"the_old_form_on_a_big_volume_at_3_31", 3, 31, &volume_32M,
-     [] { return old_form(0, 1, 0); }, true, 0x0207},
-    {"the_old_form_on_a_big_volume_at_3_30", 3, 30, &volume_32M,
-     [] { return old_form(0, 1, 0); }, false, 0},
-    {"the_packet_form_at_3_31", 3, 31, &volume_32M, [] { return packet_form(0, 0xFFFF, 1); },
+    {"the_old_form_on_a_big_volume_at_3_31", 3, 31, &volume_32M, [] { return old_form(0, 1, 0); },
+     true, 0x0207},
+    {"the_old_form_on_a_big_volume_at_3_30", 3, 30, &volume_32M, [] { return old_form(0, 1, 0); },
      false, 0},
+    {"the_packet_form_at_3_31", 3, 31, &volume_32M, [] { return packet_form(0, 0xFFFF, 1); }, false,
+     0},
     {"the_packet_form_at_5_00", 5, 0, &volume_32M, [] { return packet_form(0, 0xFFFF, 1); }, false,
      0},
     // Before 3.31 CX FFFFh is a count: 65,535 sectors, past a diskette's end.
@@ -282,9 +285,41 @@ TEST_F(host_dos_test, reads_what_was_written_and_what_another_program_wrote) {
     EXPECT_EQ(image.fsck_report(), "");
 }
 
+// The call log and fault injection see an absolute read as "INT25", apart from function 25h of
+// interrupt 21h; a fault gives the read the status word it names, and reads nothing.
+TEST_F(host_dos_test, absolute_reads_are_logged_and_failed_as_int25) {
+    scratch_image image(diskette_360K);
+    mount_image(0, image.path());
+    std::string log = host("calls.log").string();
+    setenv("MSDOS_CALL_LOG", log.c_str(), 1);
+    setenv("MSDOS_FAIL_CALL", "INT25#2", 1);
+    setenv("MSDOS_FAIL_ERROR", "1032", 1); // 0408h
+    machine().faults = fault_plan{};
+    dos_get_version();
+    int25_answer first = old_form(0, 1, 0);
+    int25_answer vector = {dos_request(0x2524).carry, 0};
+    std::memset(sectors.bytes, 0x5A, sizeof sectors.bytes);
+    int25_answer failed = old_form(0, 1, 1);
+    dos_drive_parameters drive{};
+    bool parameters = dos_get_drive_parameters(1, drive);
+    close(machine().faults.log);
+    machine().faults = fault_plan{};
+    for (const char* name : {"MSDOS_CALL_LOG", "MSDOS_FAIL_CALL", "MSDOS_FAIL_ERROR"})
+        unsetenv(name);
+
+    EXPECT_FALSE(first.carry);
+    EXPECT_TRUE(vector.carry); // not served
+    EXPECT_TRUE(failed.carry);
+    EXPECT_EQ(failed.ax, 0x0408);
+    EXPECT_EQ(sectors.bytes[0], 0x5A);
+    EXPECT_TRUE(parameters);
+    EXPECT_EQ(read_bytes(log), "1 30 00\n2 INT25 00\n3 25 24\n4 INT25 00\n5 32 00\n6 30 00\n");
+}
+
 // The drive parameter block of a volume, judged against its boot sector, at each layout.
 struct boot_numbers {
-    uint32_t bytes_per_sector, sectors_per_cluster, reserved, fats, root_entries, total, fat_sectors;
+    uint32_t bytes_per_sector, sectors_per_cluster, reserved, fats, root_entries, total,
+        fat_sectors;
     uint8_t media;
     uint32_t root_start() const { return reserved + fats * fat_sectors; }
     uint32_t data_start() const {
@@ -296,14 +331,10 @@ struct boot_numbers {
 boot_numbers boot_numbers_of(const std::string& boot) {
     auto b = reinterpret_cast<const uint8_t*>(boot.data());
     uint32_t total = little_endian_word(b + 0x13);
-    return {little_endian_word(b + 0x0B),
-            b[0x0D],
-            little_endian_word(b + 0x0E),
-            b[0x10],
-            little_endian_word(b + 0x11),
-            total != 0 ? total : little_endian_long(b + 0x20),
-            little_endian_word(b + 0x16),
-            b[0x15]};
+    return {little_endian_word(b + 0x0B), b[0x0D],
+            little_endian_word(b + 0x0E), b[0x10],
+            little_endian_word(b + 0x11), total != 0 ? total : little_endian_long(b + 0x20),
+            little_endian_word(b + 0x16), b[0x15]};
 }
 
 struct layout_case {
@@ -346,7 +377,7 @@ TEST_P(drive_parameter_block, is_laid_out_as_the_version_lays_it_out) {
     EXPECT_EQ(c.major >= 4 ? word(0x0F) : byte(0x0F), boot.fat_sectors);
     EXPECT_EQ(word(0x10 + s), boot.root_start());
     EXPECT_EQ(byte(0x16 + s), boot.media);
-    EXPECT_EQ(byte(0x17 + s), 0x00); // accessed
+    EXPECT_EQ(byte(0x17 + s), 0x00);   // accessed
     EXPECT_EQ(word(0x18 + s), 0xFFFF); // the last block: A is the only disk
     EXPECT_EQ(word(0x1A + s), 0xFFFF);
     uint16_t driver_offset = word(0x12 + s), driver_segment = word(0x14 + s);

@@ -69,6 +69,43 @@ TEST_P(aimed_call, fails_that_call_alone) {
 INSTANTIATE_TEST_SUITE_P(host, aimed_call, testing::ValuesIn(aimed_cases));
 INSTANTIATE_TEST_SUITE_P(by_file, aimed_call, testing::ValuesIn(aimed_by_file_cases));
 
+// Interrupt 25h is a call of its own, never function 25h of interrupt 21h (set interrupt
+// vector): INT25#K aims at the K-th absolute read, FF#K only at interrupt 21h, and a call
+// number at any call.
+struct interrupt_call {
+    uint8_t interrupt;
+    uint8_t function;
+    uint8_t subfunction;
+};
+
+const std::vector<interrupt_call> run_with_reads = {
+    {0x21, 0x30, 0x00}, {0x25, 0x00, 0x02}, {0x21, 0x25, 0x24},
+    {0x25, 0x25, 0x00}, {0x21, 0x32, 0x00}, {0x25, 0x3F, 0x02},
+};
+
+const aimed_case aimed_with_reads_cases[] = {
+    {"INT25#1", 2}, {"int25#2", 4}, {"INT25#3", 6}, {"INT25#4", 0}, {"25#1", 3}, {"2524#1", 3},
+    {"25#2", 0},    {"2500#1", 0},  {"3F#1", 0},    {"4", 4},       {"6", 6},    {"32#1", 5},
+};
+
+class aimed_call_with_reads : public testing::TestWithParam<aimed_case> {};
+
+TEST_P(aimed_call_with_reads, fails_that_call_alone) {
+    call_target target;
+    ASSERT_TRUE(target.parse(GetParam().setting));
+    int hit = 0;
+    for (size_t i = 0; i < run_with_reads.size(); ++i) {
+        const interrupt_call& c = run_with_reads[i];
+        if (target.hit(c.interrupt, c.function, c.subfunction, "")) {
+            EXPECT_EQ(hit, 0) << "a second call hit: " << i + 1;
+            hit = static_cast<int>(i + 1);
+        }
+    }
+    EXPECT_EQ(hit, GetParam().hit);
+}
+
+INSTANTIATE_TEST_SUITE_P(host, aimed_call_with_reads, testing::ValuesIn(aimed_with_reads_cases));
+
 TEST(call_target, refuses_what_names_no_call) {
     for (const char* bad : {"",
                             "x",
@@ -99,7 +136,18 @@ TEST(call_target, refuses_what_names_no_call) {
                             "3F@DOS/IO.SYS#1",
                             "@IO.SYS#1",
                             "3@IO.SYS#1",
-                            "1@IO.SYS"}) {
+                            "1@IO.SYS",
+                            "INT25",
+                            "INT25#",
+                            "INT25#0",
+                            "INT25#x",
+                            "INT25#1#1",
+                            "INT25@IO.SYS#1",
+                            "INT2502#1",
+                            "INT26#1",
+                            "INT21#1",
+                            "INT#1",
+                            "INT25 #1"}) {
         call_target target;
         EXPECT_FALSE(target.parse(bad)) << bad;
     }

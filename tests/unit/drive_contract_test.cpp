@@ -32,7 +32,15 @@ void PrintTo(kind k, std::ostream* os) {
     *os << (k == kind::folder ? "folder" : "image");
 }
 
-enum class operation { open, create, remove, get_attributes, set_attributes, find_first };
+enum class operation {
+    open,
+    create,
+    create_new,
+    remove,
+    get_attributes,
+    set_attributes,
+    find_first
+};
 
 struct contract_case {
     const char* label;
@@ -126,6 +134,18 @@ const contract_case contract_cases[] = {
     {"create_with_a_colon_behind", operation::create, "NEW.TXT:", 0, dos_path_not_found},
     {"create_qualified_in_131_bytes", operation::create, qualified_in_131.c_str(), 0,
      dos_path_not_found},
+    // A new file only: a taken name, whatever the entry, is left as it is.
+    {"create_new_over_a_file", operation::create_new, "\\file.txt", 0, dos_file_exists},
+    {"create_new_over_read_only", operation::create_new, "\\RO.TXT", 0, dos_file_exists},
+    {"create_new_over_folder", operation::create_new, "\\DIR", 0, dos_file_exists},
+    {"create_new_over_a_file_a_handle_holds", operation::create_new, "\\FILE.TXT", 0,
+     dos_file_exists, 0, "", "FILE.TXT"},
+    {"create_new_in_missing_folder", operation::create_new, "\\NOPE\\NEW.TXT", 0,
+     dos_path_not_found},
+    {"create_new_wildcard", operation::create_new, "\\NEW?.TXT", 0, dos_path_not_found},
+    {"create_new_with_a_forbidden_character", operation::create_new, "A|B.TXT", 0,
+     dos_path_not_found},
+    {"create_new_device", operation::create_new, "\\DIR\\NUL", 0, dos_ok},
     {"remove_read_only", operation::remove, "\\RO.TXT", 0, dos_access_denied},
     {"remove_folder", operation::remove, "\\DIR", 0, dos_access_denied},
     {"remove_missing_file", operation::remove, "\\NOPE.TXT", 0, dos_file_not_found},
@@ -206,6 +226,12 @@ answer ask(const contract_case& c) {
     }
     case operation::create: {
         dos_result made = dos_create(dos_name(c.dos_name), c.argument);
+        if (made.ok())
+            dos_close(made.value);
+        return {made.error};
+    }
+    case operation::create_new: {
+        dos_result made = dos_create_new(dos_name(c.dos_name), c.argument);
         if (made.ok())
             dos_close(made.value);
         return {made.error};
@@ -333,6 +359,47 @@ INSTANTIATE_TEST_SUITE_P(host, drive_contract,
                          testing::Combine(testing::Values(kind::folder, kind::image),
                                           testing::ValuesIn(contract_cases)),
                          contract_label);
+
+// Function 5Bh makes a file once: the second time the name is taken and the file keeps what
+// was written; before version 3.0 there is no such function. A drive write-protected refuses
+// as it refuses a create.
+class create_new_file : public drive_contract_layout,
+                        public testing::WithParamInterface<std::tuple<kind, bool>> {
+  protected:
+    void SetUp() override {
+        host_dos_test::SetUp();
+        lay_out(std::get<kind>(GetParam()), std::get<bool>(GetParam()));
+    }
+};
+
+TEST_P(create_new_file, makes_a_file_once_and_never_over_one) {
+    bool write_protected = std::get<bool>(GetParam());
+    dos_result made = dos_create_new(dos_name("\\DIR\\found000.txt"), 0);
+    if (write_protected) {
+        EXPECT_EQ(made.error, dos_access_denied);
+        return;
+    }
+    ASSERT_TRUE(made.ok()) << made.error;
+    write_or_fail(made.value, "found");
+    EXPECT_TRUE(dos_close(made.value).ok());
+    EXPECT_EQ(dos_get_attributes(dos_name("\\DIR\\FOUND000.TXT")).value, attribute::archive);
+    std::string before = drive_state();
+    EXPECT_EQ(dos_create_new(dos_name("\\DIR\\FOUND000.TXT"), 0).error, dos_file_exists);
+    settings().major_version = 2;
+    settings().minor_version = 11;
+    EXPECT_EQ(dos_create_new(dos_name("\\DIR\\FOUND001.TXT"), 0).error, dos_invalid_function);
+    EXPECT_SAME_BYTES(drive_state(), before) << "the drive changed";
+    uint16_t handle = open_or_fail("\\DIR\\FOUND000.TXT", open_mode::read);
+    EXPECT_EQ(dos_read_rest(handle), "found");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    host, create_new_file,
+    testing::Combine(testing::Values(kind::folder, kind::image), testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<kind>(info.param) == kind::folder ? "folder" : "image") +
+               (std::get<bool>(info.param) ? "_write_protected" : "");
+    });
 
 // MS-DOS's sharing rule, wherever the file that a handle holds could not be opened to write
 // (read-only, hidden and system, a folder's file, a device, a write-protected drive) as where

@@ -69,6 +69,43 @@ TEST_P(aimed_call, fails_that_call_alone) {
 INSTANTIATE_TEST_SUITE_P(host, aimed_call, testing::ValuesIn(aimed_cases));
 INSTANTIATE_TEST_SUITE_P(by_file, aimed_call, testing::ValuesIn(aimed_by_file_cases));
 
+// Interrupt 25h is a call of its own, never function 25h of interrupt 21h (set interrupt
+// vector): INT25#K aims at the K-th absolute read, FF#K only at interrupt 21h, and a call
+// number at any call.
+struct interrupt_call {
+    uint8_t interrupt;
+    uint8_t function;
+    uint8_t subfunction;
+};
+
+const std::vector<interrupt_call> run_with_reads = {
+    {0x21, 0x30, 0x00}, {0x25, 0x00, 0x02}, {0x21, 0x25, 0x24},
+    {0x25, 0x25, 0x00}, {0x21, 0x32, 0x00}, {0x25, 0x3F, 0x02},
+};
+
+const aimed_case aimed_with_reads_cases[] = {
+    {"INT25#1", 2}, {"int25#2", 4}, {"INT25#3", 6}, {"INT25#4", 0}, {"25#1", 3}, {"2524#1", 3},
+    {"25#2", 0},    {"2500#1", 0},  {"3F#1", 0},    {"4", 4},       {"6", 6},    {"32#1", 5},
+};
+
+class aimed_call_with_reads : public testing::TestWithParam<aimed_case> {};
+
+TEST_P(aimed_call_with_reads, fails_that_call_alone) {
+    call_target target;
+    ASSERT_TRUE(target.parse(GetParam().setting));
+    int hit = 0;
+    for (size_t i = 0; i < run_with_reads.size(); ++i) {
+        const interrupt_call& c = run_with_reads[i];
+        if (target.hit(c.interrupt, c.function, c.subfunction, "")) {
+            EXPECT_EQ(hit, 0) << "a second call hit: " << i + 1;
+            hit = static_cast<int>(i + 1);
+        }
+    }
+    EXPECT_EQ(hit, GetParam().hit);
+}
+
+INSTANTIATE_TEST_SUITE_P(host, aimed_call_with_reads, testing::ValuesIn(aimed_with_reads_cases));
+
 TEST(call_target, refuses_what_names_no_call) {
     for (const char* bad : {"",
                             "x",
@@ -99,7 +136,18 @@ TEST(call_target, refuses_what_names_no_call) {
                             "3F@DOS/IO.SYS#1",
                             "@IO.SYS#1",
                             "3@IO.SYS#1",
-                            "1@IO.SYS"}) {
+                            "1@IO.SYS",
+                            "INT25",
+                            "INT25#",
+                            "INT25#0",
+                            "INT25#x",
+                            "INT25#1#1",
+                            "INT25@IO.SYS#1",
+                            "INT2502#1",
+                            "INT26#1",
+                            "INT21#1",
+                            "INT#1",
+                            "INT25 #1"}) {
         call_target target;
         EXPECT_FALSE(target.parse(bad)) << bad;
     }
@@ -124,13 +172,14 @@ constexpr call_handling on_a_handle{true, false, true, false, false};
 constexpr call_handling closes_a_handle{true, false, true, false, true};
 
 const handling_case handling_cases[] = {
-    {0x00, any, cannot_fail},      {0x01, any, cannot_fail},   {0x09, any, cannot_fail},
-    {0x19, any, cannot_fail},      {0x1A, any, cannot_fail},   {0x30, any, cannot_fail},
-    {0x3C, any, opens_by_name},    {0x3D, any, opens_by_name}, {0x3E, any, closes_a_handle},
-    {0x3F, any, on_a_handle},      {0x40, any, on_a_handle},   {0x41, any, on_a_name},
-    {0x42, any, on_a_handle},      {0x43, any, on_a_name},     {0x44, 0x00, on_a_handle},
-    {0x47, any, can_fail_on_none}, {0x4C, any, cannot_fail},   {0x4E, any, on_a_name},
-    {0x4F, any, can_fail_on_none}, {0x57, any, on_a_handle},
+    {0x00, any, cannot_fail},   {0x01, any, cannot_fail},     {0x09, any, cannot_fail},
+    {0x19, any, cannot_fail},   {0x1A, any, cannot_fail},     {0x30, any, cannot_fail},
+    {0x32, any, cannot_fail},   {0x5B, any, opens_by_name},   {0x3C, any, opens_by_name},
+    {0x3D, any, opens_by_name}, {0x3E, any, closes_a_handle}, {0x3F, any, on_a_handle},
+    {0x40, any, on_a_handle},   {0x41, any, on_a_name},       {0x42, any, on_a_handle},
+    {0x43, any, on_a_name},     {0x44, 0x00, on_a_handle},    {0x47, any, can_fail_on_none},
+    {0x4C, any, cannot_fail},   {0x4E, any, on_a_name},       {0x4F, any, can_fail_on_none},
+    {0x57, any, on_a_handle},
 };
 
 std::string describe(call_handling h) {
@@ -155,6 +204,19 @@ TEST(call_handling, of_every_function_and_subfunction) {
                 << std::hex << "function " << ah << ", subfunction " << al;
         }
     }
+}
+
+// Interrupt 25h is one call whatever AH holds (AL is the drive), a fault may fail it, and it is
+// on no file; an interrupt that is not served is taken as 21h takes a function it does not
+// serve.
+TEST(call_handling, of_the_other_interrupts) {
+    for (int ah = 0; ah < 256; ++ah)
+        for (int al : {0x00, 0x02, 0xFF})
+            EXPECT_EQ(
+                describe(handling_of(0x25, static_cast<uint8_t>(ah), static_cast<uint8_t>(al))),
+                describe(can_fail_on_none))
+                << std::hex << "AH " << ah << ", AL " << al;
+    EXPECT_EQ(describe(handling_of(0x26, 0x00, 0x00)), describe(can_fail_on_none));
 }
 
 } // namespace

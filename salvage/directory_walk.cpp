@@ -85,7 +85,7 @@ bool is_named(const uint8_t* entry, const char* component, size_t length) {
 
 directory_cursor open_directory(directory_place place) {
     return directory_cursor{place, place.first, place.clusters == 0 ? 0 : place.clusters - 1,
-                            0, 0, false};
+                            0,     0,           false};
 }
 
 const uint8_t* next_entry(disk_view& disk, directory_cursor& c) {
@@ -96,8 +96,8 @@ const uint8_t* next_entry(disk_view& disk, directory_cursor& c) {
             return nullptr;
         if (!c.loaded && !load(disk, c))
             return nullptr;
-        const uint8_t* entry =
-            reinterpret_cast<const uint8_t*>(directory_sector.bytes) + c.entry * directory_entry::size;
+        const uint8_t* entry = reinterpret_cast<const uint8_t*>(directory_sector.bytes) +
+                               c.entry * directory_entry::size;
         ++c.entry;
         return entry[0] == 0 ? nullptr : entry;
     }

@@ -49,14 +49,14 @@ bool is_consistent(disk_view& disk) {
     disk.fat = uint32_t{p.highest_cluster} - 1 < fat12_cluster_limit ? &fat12 : &fat16;
     disk.sectors = volume_sectors(p);
     uint32_t fats_end = p.reserved_sectors + uint32_t{p.fat_count} * p.sectors_per_fat;
-    uint32_t root_sectors = (uint32_t{p.root_entries} * 32 + p.bytes_per_sector - 1) /
-                            p.bytes_per_sector;
+    uint32_t root_sectors =
+        (uint32_t{p.root_entries} * 32 + p.bytes_per_sector - 1) / p.bytes_per_sector;
     uint32_t fat_bytes = uint32_t{p.sectors_per_fat} * p.bytes_per_sector;
     uint32_t data_end =
         p.first_data_sector + (p.highest_cluster - 1) * uint32_t{p.sectors_per_cluster};
     return p.sectors_per_fat > 0 && fat_bytes >= disk.fat->entry_offset(p.highest_cluster) + 2 &&
-           fats_end <= p.first_root_sector && p.first_root_sector + root_sectors <= p.first_data_sector &&
-           data_end <= disk.sectors;
+           fats_end <= p.first_root_sector &&
+           p.first_root_sector + root_sectors <= p.first_data_sector && data_end <= disk.sectors;
 }
 
 bool load_window(disk_view& disk, uint32_t fat_sector) {

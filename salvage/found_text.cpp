@@ -32,7 +32,8 @@ uint32_t cluster_at(disk_view& disk, text_source& s, uint32_t index) {
         s.at_cluster = s.head;
     }
     while (s.at_index < index) {
-        uint32_t next = s.chain ? next_cluster(disk, s.at_cluster) : next_free(disk, s, s.at_cluster);
+        uint32_t next =
+            s.chain ? next_cluster(disk, s.at_cluster) : next_free(disk, s, s.at_cluster);
         if (next == 0) {
             s.clusters = s.at_index + 1;
             return 0;
@@ -56,8 +57,7 @@ bool read_run(disk_view& disk, text_source& s, uint32_t offset, uint32_t bytes, 
             here = bytes;
         size_t at = static_cast<size_t>(buffer - owner.bytes);
         if (!read_sectors(disk, first_sector_of(disk, cluster) + within / disk.sector_size,
-                          static_cast<uint16_t>(here / disk.sector_size),
-                          span_of(owner, at, here)))
+                          static_cast<uint16_t>(here / disk.sector_size), span_of(owner, at, here)))
             return false;
         buffer += here;
         offset += here;
@@ -93,7 +93,7 @@ bool find_text(disk_view& disk, const text_source& source, found_text& text) {
     table_state state = test_table(header_buffer.bytes, first).state;
     if (state == table_state::rejected)
         return false;
-    if (state == table_state::needs_more &&
+    if (first < block_size &&
         !read_run(disk, s, first, block_size - first, header_buffer.bytes + first, header_buffer))
         return false;
     text.summary = text_summary{};

@@ -41,6 +41,6 @@ struct found_text {
 // that rules it out.
 bool find_text(disk_view& disk, const text_source& source, found_text& text);
 
-// Writes the text to the open file, its header block read again into the header buffer, each block as
-// far as its first NUL and line feeds as CR LF; gives the first failure of the writing.
+// Writes the text to the open file, its header block read again into the header buffer, each block
+// as far as its first NUL and line feeds as CR LF; gives the first failure of the writing.
 dos_error write_text(disk_view& disk, found_text& text, uint16_t file);

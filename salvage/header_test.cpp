@@ -1,16 +1,16 @@
 #include "header_test.h"
 
+#include "byte_runs.h"
+
 namespace {
 
 constexpr uint16_t table_room = 511;
 
 // A real temp file holds about the blocks it lists; text and code give a few large numbers.
+// (Its high byte is then at most 4, so that no table that passes is made of text bytes.)
 constexpr uint32_t highest_allowed(uint32_t count) {
+    static_assert(2 * 511 + 16 == highest_plausible_block);
     return 2 * count + 16;
-}
-
-bool is_table_text_byte(unsigned char c) {
-    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n';
 }
 
 } // namespace
@@ -18,6 +18,14 @@ bool is_table_text_byte(unsigned char c) {
 bool is_block_text_byte(unsigned char c) {
     return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\r' || c == '\n' || c == '\f' ||
            c == 0x1A;
+}
+
+long block_text_length(const char* block) {
+    size_t length = find_byte(block, 1024, '\0');
+    for (size_t b = 0; b < length; ++b)
+        if (!is_block_text_byte(static_cast<unsigned char>(block[b])))
+            return -1;
+    return static_cast<long>(length);
 }
 
 table_verdict test_table(const char* header, size_t available) {
@@ -43,20 +51,18 @@ table_verdict test_table(const char* header, size_t available) {
     // The table is not empty (word 0 is the editor's own and never read).
     if (count == 0 || verdict.highest > highest_allowed(count))
         return verdict;
-    // A table of ASCII pairs is text.
-    bool all_text = true;
-    for (size_t b = 2; b < 2 + 2 * size_t{count} && all_text; ++b)
-        all_text = is_table_text_byte(static_cast<unsigned char>(header[b]));
-    if (all_text)
-        return verdict;
+    // Behind its end the header holds zeros, or numbers of blocks that a longer table listed
+    // before: not the text, code or FFh bytes of a cluster that only begins like a table.
+    for (size_t w = size_t{count} + 2; w < words && w <= table_room; ++w)
+        if (table_word(header, w) > highest_plausible_block)
+            return verdict;
     // Its numbers are distinct.
-    uint8_t seen[(highest_allowed(table_room) + 8) / 8] = {};
+    block_set seen{};
     for (size_t w = 1; w <= count; ++w) {
         uint16_t number = table_word(header, w);
-        uint8_t mask = static_cast<uint8_t>(1u << (number & 7));
-        if ((seen[number >> 3] & mask) != 0)
+        if (seen.has(number))
             return verdict;
-        seen[number >> 3] = static_cast<uint8_t>(seen[number >> 3] | mask);
+        seen.add(number);
     }
     verdict.state = table_state::plausible;
     return verdict;

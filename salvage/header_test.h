@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_runs.h"
-
 // The rules on the block table alone, over the header's first `available` bytes (512 or 1024):
 // a table that may yet pass when the rest of the block is read needs more.
 enum class table_state { rejected, plausible, needs_more };
@@ -36,6 +34,21 @@ struct header_verdict {
 // The whole test on a header block of 1024 bytes whose blocks `read_block(number)` gives (1024
 // bytes, or none where the place of the text holds no such block). Each found block's text is
 // handed to `take(bytes, count)` on the way; a caller keeps what it took only from a header.
+// The block text rule over one block: its bytes in front of its first NUL; gives their count,
+// or none (-1) when one of them is no text byte.
+long block_text_length(const char* block);
+
+// A set of block numbers, as far as a plausible table lists them.
+constexpr uint16_t highest_plausible_block = 2 * 511 + 16;
+struct block_set {
+    uint8_t bits[highest_plausible_block / 8 + 1];
+    bool has(uint16_t n) const { return (bits[n >> 3] >> (n & 7) & 1) != 0; }
+    void add(uint16_t n) { bits[n >> 3] = static_cast<uint8_t>(bits[n >> 3] | 1u << (n & 7)); }
+};
+
+// The whole test on a header block of 1024 bytes whose blocks `read_block(number)` gives (1024
+// bytes, or none where the place of the text holds no such block). Each listed block's text is
+// handed to `take(bytes, count)` on the way; a caller keeps what it took only from a header.
 template <typename ReadBlock, typename Take>
 header_verdict test_header(const char* header, ReadBlock&& read_block, Take&& take) {
     table_verdict table = test_table(header, 1024);
@@ -48,15 +61,13 @@ header_verdict test_header(const char* header, ReadBlock&& read_block, Take&& ta
         if (block == nullptr)
             continue;
         ++verdict.found;
-        size_t length = find_byte(block, 1024, '\0');
-        // The blocks it lists hold text, as far as their first NUL.
-        for (size_t b = 0; b < length; ++b)
-            if (!is_block_text_byte(static_cast<unsigned char>(block[b])))
-                return verdict;
+        // The blocks it lists hold text, as far as their first NUL, and at least one holds some.
+        long length = block_text_length(block);
+        if (length < 0)
+            return verdict;
         some_text = some_text || length > 0;
-        take(block, length);
+        take(block, static_cast<size_t>(length));
     }
-    // At least one of them holds some.
     verdict.is_header = some_text;
     return verdict;
 }

@@ -14,5 +14,7 @@ const program_help host_program_help = {
     "argument, overrides both. A lost file newer than its temp file is overwritten only\n"
     "after a question. With no lost file named and a temp file as standard input, writes\n"
     "that temp file's text to standard output (filter mode). With -l, lists the temp files of\n"
-    "the temp directory, one line each, and changes nothing.\n",
+    "the temp directory, one line each, and changes nothing. With -s, scans the drive of the\n"
+    "temp directory as a disk for texts of temp files that the file system lost, lists them,\n"
+    "and writes each to FOUNDnnn.TXT in the folder named, which lies on another drive.\n",
 };

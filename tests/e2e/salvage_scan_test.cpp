@@ -56,8 +56,12 @@ TEST_P(salvage_scan, finds_the_text_a_crash_left_and_writes_it_to_another_drive)
     const std::string first = "Dear Sir,\nwe write about the change of terms.\n";
     const std::string second = text_without_nul(900, 'k') + "\n";
     const std::string third = "Yours faithfully\n";
-    const std::string temp =
-        temp_file_builder().table({2, 1, 3}).block(2, first).block(1, second).block(3, third).bytes();
+    const std::string temp = temp_file_builder()
+                                 .table({2, 1, 3})
+                                 .block(2, first)
+                                 .block(1, second)
+                                 .block(3, third)
+                                 .bytes();
     for (const scan_case& c : scan_cases) {
         SCOPED_TRACE(c.name);
         scratch_image image(image_kind_of_size(GetParam()));
@@ -65,8 +69,8 @@ TEST_P(salvage_scan, finds_the_text_a_crash_left_and_writes_it_to_another_drive)
         image.put("::/TMP/ZOR70000.002", temp);
         image.put("::/GPL.TXT", licence_text());
         unsigned head = 0, last = 0;
-        ASSERT_EQ(2, std::sscanf(image.clusters("::/TMP/ZOR70000.002").c_str(), "<%u-%u>", &head,
-                                 &last));
+        ASSERT_EQ(
+            2, std::sscanf(image.clusters("::/TMP/ZOR70000.002").c_str(), "<%u-%u>", &head, &last));
         std::string bytes = read_bytes(image.path());
         size_t entry = bytes.find("ZOR70000002");
         ASSERT_NE(std::string::npos, entry);
@@ -97,8 +101,8 @@ TEST_P(salvage_scan, finds_the_text_a_crash_left_and_writes_it_to_another_drive)
         char cluster[8];
         std::snprintf(cluster, sizeof cluster, "%5u", head);
         std::string stamp = c.dated ? "2027-01-04 10:15:32" : std::string(19, ' ');
-        EXPECT_EQ(std::string(cluster) + "  " + stamp + "  3/3 blocks      complete  FOUND000.TXT  " +
-                      c.where + " Dear Sir,\r\n",
+        EXPECT_EQ(std::string(cluster) + "  " + stamp +
+                      "  3/3 blocks      complete  FOUND000.TXT  " + c.where + " Dear Sir,\r\n",
                   result.output);
         ASSERT_EQ(1u, result.files.size());
         EXPECT_EQ("C:FOUND000.TXT", result.files[0].path);
@@ -119,7 +123,9 @@ TEST(salvage_scan_refusals, say_why_in_one_line) {
     };
     const refusal refusals[] = {
         {"folder_drive", {"-s"}, 'C', "drive C: is not a disk; only a disk can be scanned\r\n"},
-        {"folder_on_the_drive_scanned", {"-s", "a:\\out"}, 'A',
+        {"folder_on_the_drive_scanned",
+         {"-s", "a:\\out"},
+         'A',
          "a:\\out: lies on the drive scanned; name a folder on another drive\r\n"},
         {"two_folders", {"-s", "C:\\", "C:\\X"}, 'A', "usage: salvage [-d tmpdir] -s [folder]\r\n"},
     };

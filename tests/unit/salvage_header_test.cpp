@@ -54,8 +54,9 @@ run temp_file(const std::vector<uint16_t>& table, size_t blocks_on_disk,
     r.data.resize(1024 * (blocks_on_disk + 1), '\0');
     for (uint16_t n : table)
         if (n <= blocks_on_disk) {
-            bytes b = block_of(text_of != nullptr ? text_of(n)
-                                                  : "Block " + std::to_string(n) + " of the text.\r\n");
+            bytes b =
+                block_of(text_of != nullptr ? text_of(n)
+                                            : "Block " + std::to_string(n) + " of the text.\r\n");
             r.data.replace(size_t{n} * 1024, 1024, b);
         }
     return r;
@@ -82,7 +83,8 @@ const std::string& full_block(uint16_t) {
 }
 
 const std::string& code_page_text(uint16_t) {
-    static const std::string text = "Gr\x81\xE1" "e\tund \x0C Seite\r\n\x1A";
+    static const std::string text = "Gr\x81\xE1"
+                                    "e\tund \x0C Seite\r\n\x1A";
     return text;
 }
 
@@ -108,7 +110,9 @@ std::vector<header_case> header_cases() {
         c = static_cast<char>(random());
     bytes ascii_pairs = block_of("Dear Sir, we write to tell you of a change in our terms.\r\n");
     ascii_pairs += std::string(3072, 'a');
-    bytes elf = "\x7F" "ELF\x02\x01\x01" + std::string(9, '\0') + "\x03\x00\x3E\x00\x01";
+    bytes elf = "\x7F"
+                "ELF\x02\x01\x01" +
+                std::string(9, '\0') + "\x03\x00\x3E\x00\x01";
     elf.resize(8192, '\x01');
     bytes utf8_text = block_of("\xC2\xA9 2027 and the pairs of text read as large numbers");
     utf8_text += std::string(3072, ' ');
@@ -204,11 +208,12 @@ bytes read_file(const std::filesystem::path& p, size_t limit) {
 }
 
 bool is_elf(const std::filesystem::path& p) {
-    return read_file(p, 4) == "\x7F" "ELF";
+    return read_file(p, 4) == "\x7F"
+                              "ELF";
 }
 
-bytes gather(const std::vector<std::filesystem::path>& roots, bool (*wanted)(const std::filesystem::path&),
-             size_t limit, unsigned cluster) {
+bytes gather(const std::vector<std::filesystem::path>& roots,
+             bool (*wanted)(const std::filesystem::path&), size_t limit, unsigned cluster) {
     std::vector<std::filesystem::path> files;
     for (const auto& root : roots) {
         std::error_code e;
@@ -283,8 +288,8 @@ TEST(header_test, takes_no_cluster_of_text_code_zeros_or_random_bytes_for_a_head
         for (const corpus& c : corpora(cluster)) {
             size_t tried = 0;
             size_t finds = false_finds(c.stream, cluster, tried);
-            std::cout << c.name << ", clusters of " << cluster << " bytes: " << tried
-                      << " tried, " << finds << " taken for headers\n";
+            std::cout << c.name << ", clusters of " << cluster << " bytes: " << tried << " tried, "
+                      << finds << " taken for headers\n";
             EXPECT_EQ(0u, finds) << c.name << " in clusters of " << cluster;
             EXPECT_GT(tried, c.stream.size() / cluster / 2) << c.name;
         }

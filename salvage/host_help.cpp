@@ -6,6 +6,7 @@ const program_help host_program_help = {
     "usage: salvage [-d tmpdir] lostfile...\n"
     "       salvage < tempfile > textfile\n"
     "       salvage [-d tmpdir] -l\n"
+    "       salvage [-d tmpdir] -s [folder]\n"
     "\n"
     "Recovers the text of each lost file named, a file that a text editor was editing when\n"
     "it stopped without saving, from the temp file that the editor left in the temp\n"
@@ -13,5 +14,7 @@ const program_help host_program_help = {
     "argument, overrides both. A lost file newer than its temp file is overwritten only\n"
     "after a question. With no lost file named and a temp file as standard input, writes\n"
     "that temp file's text to standard output (filter mode). With -l, lists the temp files of\n"
-    "the temp directory, one line each, and changes nothing.\n",
+    "the temp directory, one line each, and changes nothing. With -s, scans the drive of the\n"
+    "temp directory as a disk for texts of temp files that the file system lost, lists them,\n"
+    "and writes each to FOUNDnnn.TXT in the folder named, which lies on another drive.\n",
 };

@@ -31,7 +31,8 @@ std::string version_lines(const std::string& program) {
 
 const std::string salvage_usage = "usage: salvage [-d tmpdir] lostfile...\n"
                                   "       salvage < tempfile > textfile\n"
-                                  "       salvage [-d tmpdir] -l\n\n";
+                                  "       salvage [-d tmpdir] -l\n"
+                                  "       salvage [-d tmpdir] -s [folder]\n\n";
 const std::string bootmender_usage = "usage: bootmender\n\n";
 
 const asking askings[] = {

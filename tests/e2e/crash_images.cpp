@@ -105,6 +105,13 @@ std::vector<std::string> components(const std::string& path) {
 
 } // namespace
 
+uint32_t entry_in(const std::string& fat, uint32_t cluster, unsigned bits) {
+    if (bits == 16)
+        return word_at(fat, cluster * 2);
+    uint32_t pair = word_at(fat, cluster * 3 / 2);
+    return cluster % 2 == 0 ? pair & 0x0FFF : pair >> 4;
+}
+
 std::string text_of_temp_file(const std::string& temp_file) {
     std::string text;
     for (uint16_t block : table_of(temp_file)) {
@@ -138,9 +145,9 @@ std::string scan_line(const planted_text& t, const std::string& found_file) {
     char cluster[16];
     std::snprintf(cluster, sizeof cluster, "%5u", t.first_cluster);
     std::string blocks = std::to_string(t.found) + "/" + std::to_string(t.listed) + " blocks";
-    std::string line = std::string(cluster) + "  " + (t.stamp.empty() ? std::string(19, ' ') : t.stamp) +
-                       "  " + padded(blocks, 14) + "  " +
-                       padded(t.found == t.listed ? "complete" : "cut", 8);
+    std::string line =
+        std::string(cluster) + "  " + (t.stamp.empty() ? std::string(19, ' ') : t.stamp) + "  " +
+        padded(blocks, 14) + "  " + padded(t.found == t.listed ? "complete" : "cut", 8);
     if (!found_file.empty())
         line += "  " + padded(found_file, 12);
     return line + "  " + padded(t.where, 29) + "  " + t.first_line + "\r\n";
@@ -247,8 +254,9 @@ std::vector<uint32_t> crash_disk::clusters(const std::string& path) const {
         std::string run = r.output.substr(at + 1, end - at - 1);
         size_t dash = run.find('-');
         uint32_t first = static_cast<uint32_t>(std::stoul(run.substr(0, dash)));
-        uint32_t last =
-            dash == std::string::npos ? first : static_cast<uint32_t>(std::stoul(run.substr(dash + 1)));
+        uint32_t last = dash == std::string::npos
+                            ? first
+                            : static_cast<uint32_t>(std::stoul(run.substr(dash + 1)));
         for (uint32_t c = first; c <= last; ++c)
             chain.push_back(c);
         at = end;
@@ -257,11 +265,7 @@ std::vector<uint32_t> crash_disk::clusters(const std::string& path) const {
 }
 
 uint32_t crash_disk::fat_entry(uint32_t cluster) const {
-    uint64_t fat = uint64_t{layout_.reserved_sectors} * layout_.sector_size;
-    if (layout_.fat_bits == 16)
-        return word_at(read_bytes(image_.path(), fat + cluster * 2, 2), 0);
-    uint32_t pair = word_at(read_bytes(image_.path(), fat + cluster * 3 / 2, 2), 0);
-    return cluster % 2 == 0 ? pair & 0x0FFF : pair >> 4;
+    return entry_in(image_.fat_copy(0), cluster, layout_.fat_bits);
 }
 
 void crash_disk::set_fat_entries(const std::vector<uint32_t>& clusters, uint32_t value) {
@@ -384,12 +388,14 @@ namespace {
 // allocates a file's clusters and as a scan must follow them.
 std::vector<uint32_t> free_clusters_from(const crash_disk& disk, uint32_t first, size_t count) {
     std::vector<uint32_t> run;
+    std::string fat = disk.image().fat_copy(0);
+    unsigned bits = disk.layout().fat_bits;
     uint32_t highest = disk.layout().clusters + 1;
     for (uint32_t c = first; c <= highest && run.size() < count; ++c)
-        if (disk.fat_entry(c) == 0)
+        if (entry_in(fat, c, bits) == 0)
             run.push_back(c);
     for (uint32_t c = 2; c < first && run.size() < count; ++c)
-        if (disk.fat_entry(c) == 0)
+        if (entry_in(fat, c, bits) == 0)
             run.push_back(c);
     return run;
 }
@@ -440,15 +446,15 @@ std::string crash_disk::drive_file(disk_form form) const {
         return path;
     }
     std::string path = image_.folder() + "/diskette.imd";
-    write_bytes(path, container_of(bytes, diskette_shape_of_size(kind_.kilobytes),
-                                   container_kind::imd));
+    write_bytes(path,
+                container_of(bytes, diskette_shape_of_size(kind_.kilobytes), container_kind::imd));
     return path;
 }
 
 std::string letter_text(size_t bytes, unsigned seed) {
-    static const char* const openings[] = {"Dear Sir,", "Minutes of the meeting",
-                                           "To whom it may concern:", "Shopping list",
-                                           "Chapter One", "Invoice 2027/114"};
+    static const char* const openings[] = {
+        "Dear Sir,",   "Minutes of the meeting", "To whom it may concern:", "Shopping list",
+        "Chapter One", "Invoice 2027/114"};
     static const char* const words[] = {"the",     "disk",   "was",    "written", "before",
                                         "power",   "went",   "and",    "letters", "of",
                                         "account", "ledger", "monday", "report",  "sent"};
@@ -542,8 +548,8 @@ std::vector<std::string> machine_files(const char* folder, const std::string& su
     std::vector<std::string> found;
     std::error_code ignored;
     for (const auto& e : fs::recursive_directory_iterator(folder, ignored))
-        if (e.is_regular_file(ignored) && !e.is_symlink() &&
-            e.path().string().ends_with(suffix) && e.file_size(ignored) > 512)
+        if (e.is_regular_file(ignored) && !e.is_symlink() && e.path().string().ends_with(suffix) &&
+            e.file_size(ignored) > 512)
             found.push_back(e.path().string());
     std::sort(found.begin(), found.end());
     std::vector<std::string> kept;
@@ -591,13 +597,20 @@ void fill_with_decoys(crash_disk& disk, double share) {
 
 const char* name_of(crash_kind kind) {
     switch (kind) {
-    case crash_kind::stale_size: return "stale_size";
-    case crash_kind::zero_size: return "zero_size";
-    case crash_kind::lost_chain: return "lost_chain";
-    case crash_kind::cut_chain: return "cut_chain";
-    case crash_kind::free_clusters: return "free_clusters";
-    case crash_kind::around_files: return "around_files";
-    case crash_kind::deleted: return "deleted";
+    case crash_kind::stale_size:
+        return "stale_size";
+    case crash_kind::zero_size:
+        return "zero_size";
+    case crash_kind::lost_chain:
+        return "lost_chain";
+    case crash_kind::cut_chain:
+        return "cut_chain";
+    case crash_kind::free_clusters:
+        return "free_clusters";
+    case crash_kind::around_files:
+        return "around_files";
+    case crash_kind::deleted:
+        return "deleted";
     }
     return "?";
 }
@@ -662,8 +675,8 @@ crashed_disk crashed(const image_kind& kind, crash_kind crash) {
         c.texts.push_back(d.in_free_clusters(path));
         break;
     case crash_kind::deleted:
-        d.put(path, temp_file_of("Memo\r\n\tnot a first line? it is: a tab\n", 1,
-                                 table_shape::in_order),
+        d.put(path,
+              temp_file_of("Memo\r\n\tnot a first line? it is: a tab\n", 1, table_shape::in_order),
               300);
         c.texts.push_back(d.deleted(path));
         break;

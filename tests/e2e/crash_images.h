@@ -17,9 +17,9 @@ struct planted_text {
     uint32_t first_cluster = 0;
     // "past the size of ZOR70000.002", "deleted ?OR70000.002", "lost chain", "free clusters"
     std::string where;
-    std::string stamp; // the entry's "YYYY-MM-DD HH:MM:SS"; "" where no entry gives one
-    unsigned found = 0;  // listed blocks the disk still holds where the scan looks
-    unsigned listed = 0; // blocks in the header's table
+    std::string stamp;      // the entry's "YYYY-MM-DD HH:MM:SS"; "" where no entry gives one
+    unsigned found = 0;     // listed blocks the disk still holds where the scan looks
+    unsigned listed = 0;    // blocks in the header's table
     std::string first_line; // as a listing shows it
     std::string temp_file;  // the temp file's bytes, as put on the disk
 };
@@ -47,19 +47,21 @@ struct volume_layout {
     uint32_t fat_sectors;
     uint32_t root_entries;
     uint32_t total_sectors;
-    uint32_t clusters;  // data clusters; the highest is clusters + 1
-    unsigned fat_bits;  // 12 or 16, as MS-DOS decides by the count of clusters
+    uint32_t clusters; // data clusters; the highest is clusters + 1
+    unsigned fat_bits; // 12 or 16, as MS-DOS decides by the count of clusters
     uint64_t root_offset() const;
     uint64_t data_offset() const;
     uint64_t cluster_offset(uint32_t cluster) const;
 };
 volume_layout layout_of(const std::string& boot_sector);
+// Entry `cluster` of a FAT copy of that width.
+uint32_t entry_in(const std::string& fat, uint32_t cluster, unsigned bits);
 
 // Where a disk image goes when the drive mounts it.
 enum class disk_form {
-    raw,            // the image file as mkfs.fat made it
-    rainbow,        // a DEC Rainbow diskette in physical sector order, loader tracks in front
-    imd,            // the PC diskette in an ImageDisk container
+    raw,     // the image file as mkfs.fat made it
+    rainbow, // a DEC Rainbow diskette in physical sector order, loader tracks in front
+    imd,     // the PC diskette in an ImageDisk container
 };
 
 class crash_disk {
@@ -143,13 +145,13 @@ std::string letter_text(size_t bytes, unsigned seed);
 
 // The crashes a disk can be left in, each with a temp file of its own shape in TMP.
 enum class crash_kind {
-    stale_size,     // the entry says 1024 bytes of a 12-block file
-    zero_size,      // the entry says 0 bytes, its first cluster kept
-    lost_chain,     // a file of 70 blocks, over 64
-    cut_chain,      // a lost chain that the FAT holds only the first clusters of
-    free_clusters,  // blocks listed with holes between them
-    around_files,   // allocated in the holes between files in use, stray words behind its table
-    deleted,        // one block, deleted with mdel
+    stale_size,    // the entry says 1024 bytes of a 12-block file
+    zero_size,     // the entry says 0 bytes, its first cluster kept
+    lost_chain,    // a file of 70 blocks, over 64
+    cut_chain,     // a lost chain that the FAT holds only the first clusters of
+    free_clusters, // blocks listed with holes between them
+    around_files,  // allocated in the holes between files in use, stray words behind its table
+    deleted,       // one block, deleted with mdel
 };
 const char* name_of(crash_kind kind);
 

@@ -48,8 +48,8 @@ TEST_P(crash_image, is_what_fsck_finds_and_holds_the_header_where_it_says) {
     // The header's first cluster: on a disk of 512-byte clusters its second half may lie
     // elsewhere.
     size_t held = std::min<size_t>(1024, c.disk->layout().cluster_size);
-    std::string header = read_bytes(c.disk->image().path(),
-                                    c.disk->layout().cluster_offset(t.first_cluster), held);
+    std::string header =
+        read_bytes(c.disk->image().path(), c.disk->layout().cluster_offset(t.first_cluster), held);
     EXPECT_EQ(header, t.temp_file.substr(0, held));
 }
 
@@ -67,7 +67,8 @@ const fsck_case fsck_cases[] = {
     {crash_kind::zero_size,
      "/TMP/ZOR70000.002\n  File size is 0 bytes, cluster chain length is > 0 bytes.", none},
     {crash_kind::lost_chain, "", whole_file},
-    {crash_kind::cut_chain, "", [](const crash_disk& d, const planted_text&) {
+    {crash_kind::cut_chain, "",
+     [](const crash_disk& d, const planted_text&) {
          return std::max<uint32_t>(1, 4096 / d.layout().cluster_size);
      }},
     {crash_kind::free_clusters, "", none},
@@ -75,12 +76,13 @@ const fsck_case fsck_cases[] = {
     {crash_kind::deleted, "", none},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    kinds, crash_image, testing::Combine(testing::Values(360u, 1440u), testing::ValuesIn(fsck_cases)),
-    [](const testing::TestParamInfo<std::tuple<unsigned, fsck_case>>& info) {
-        return std::string(name_of(std::get<1>(info.param).crash)) + "_on_" +
-               std::to_string(std::get<0>(info.param)) + "K";
-    });
+INSTANTIATE_TEST_SUITE_P(kinds, crash_image,
+                         testing::Combine(testing::Values(360u, 1440u),
+                                          testing::ValuesIn(fsck_cases)),
+                         [](const testing::TestParamInfo<std::tuple<unsigned, fsck_case>>& info) {
+                             return std::string(name_of(std::get<1>(info.param).crash)) + "_on_" +
+                                    std::to_string(std::get<0>(info.param)) + "K";
+                         });
 
 // mtools fills the holes that the deleted files left, so the temp file's clusters lie between
 // those of files in use, as mshowfat shows them.

@@ -104,10 +104,8 @@ crashed_disk full_disk_with_four_crashes() {
     fill_with_decoys(d, 0.8);
     d.make_folder("TMP");
     d.put("TMP/ZOR10000.002", temp_file_of(letter_text(2500, 5), 3, table_shape::in_order), -600);
-    d.put("TMP/ZOR70000.002", temp_file_of(letter_text(11000, 21), 12, table_shape::in_order),
-          100);
-    d.put("TMP/ZOR80000.002", temp_file_of(letter_text(2000, 22), 3, table_shape::reversed),
-          300);
+    d.put("TMP/ZOR70000.002", temp_file_of(letter_text(11000, 21), 12, table_shape::in_order), 100);
+    d.put("TMP/ZOR80000.002", temp_file_of(letter_text(2000, 22), 3, table_shape::reversed), 300);
     d.put("TMP/ZOR90000.002", temp_file_of(letter_text(70000, 23), 70, table_shape::with_holes));
     d.put("TMP/ZORA0000.002", temp_file_of(letter_text(30000, 24), 40, table_shape::stray_words));
     c.texts.push_back(d.past_the_size("TMP/ZOR70000.002", 2048));
@@ -182,8 +180,8 @@ TEST(salvage_scan_of_a_folder_drive, is_refused) {
         s.program = "salvage";
         s.arguments = r.arguments;
         s.environment = {{"TMP", "C:\\"}};
-        s.before = {folder("TMP"), file("TMP/ZOR70000.002", temp_file_of("text\n", 1,
-                                                                         table_shape::in_order))};
+        s.before = {folder("TMP"),
+                    file("TMP/ZOR70000.002", temp_file_of("text\n", 1, table_shape::in_order))};
         s.expected_files = s.before;
         s.expected_error = r.error;
         scratch_folder scratch;

@@ -64,6 +64,13 @@ dos_result dos_create(near_span name, uint16_t attributes) {
     return issue(r);
 }
 
+dos_result dos_create_new(near_span name, uint16_t attributes) {
+    dos_registers r = request(dos_function::create_new);
+    r.cx = attributes;
+    r.dx = name.offset;
+    return issue(r);
+}
+
 dos_result dos_open(near_span name, uint8_t mode) {
     dos_registers r = request(dos_function::open, mode);
     r.dx = name.offset;

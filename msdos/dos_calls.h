@@ -15,6 +15,7 @@ enum : uint8_t {
     get_current_drive = 0x19,
     set_transfer_address = 0x1A,
     get_version = 0x30,
+    get_drive_parameters = 0x32,
     create = 0x3C,
     open = 0x3D,
     close = 0x3E,

@@ -22,6 +22,8 @@ const char* error_text(dos_error error) {
         return "Not enough memory";
     case dos_disk_full:
         return "No space left on device";
+    case dos_file_exists:
+        return "File exists";
     case dos_invalid_function:
     case dos_invalid_data:
         return "Invalid argument";

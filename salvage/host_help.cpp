@@ -6,6 +6,7 @@ const program_help host_program_help = {
     "usage: salvage [-d tmpdir] lostfile...\n"
     "       salvage < tempfile > textfile\n"
     "       salvage [-d tmpdir] -l\n"
+    "       salvage [-d tmpdir] -s [folder]\n"
     "\n"
     "Recovers the text of each lost file named, a file that a text editor was editing when\n"
     "it stopped without saving, from the temp file that the editor left in the temp\n"

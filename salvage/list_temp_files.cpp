@@ -4,13 +4,16 @@
 #include "data_segment.h"
 #include "dos_calls.h"
 #include "error_text.h"
+#include "listing_fields.h"
 #include "little_endian.h"
 #include "name_characters.h"
 #include "report.h"
 #include "temp_file.h"
 #include "temp_file_name.h"
+#include "temp_file_shape.h"
 #include "text.h"
 #include "text_stream.h"
+#include "text_summary.h"
 
 namespace {
 
@@ -29,8 +32,6 @@ DOS_DATA dos_buffer<8> search_pattern = {"ZOR*.*"};
 // Hidden and system temp files are temp files too; folders are not.
 constexpr uint16_t search_attributes = attribute::hidden | attribute::system;
 
-constexpr size_t first_line_room = 40;
-
 struct found_temp_file {
     char name[name_room];
     uint16_t time;
@@ -43,11 +44,6 @@ struct found_temp_file {
 constexpr int batch_room = 32;
 found_temp_file batch[batch_room];
 
-bool is_hex_digit(char c) {
-    char u = upper(c);
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F');
-}
-
 uint16_t hex_value(const char* digits) {
     uint16_t value = 0;
     for (; *digits != '\0'; ++digits) {
@@ -55,26 +51,6 @@ uint16_t hex_value(const char* digits) {
         value = static_cast<uint16_t>(value * 16 + (u <= '9' ? u - '0' : u - 'A' + 10));
     }
     return value;
-}
-
-// The count of hexadecimal digits from `at` on.
-size_t hex_run(const char* at) {
-    size_t count = 0;
-    while (is_hex_digit(at[count]))
-        ++count;
-    return count;
-}
-
-// "zor", one hexadecimal digit, four or more, a point, three or more; case ignored.
-bool has_temp_file_shape(const char* name) {
-    if (upper(name[0]) != 'Z' || upper(name[1]) != 'O' || upper(name[2]) != 'R')
-        return false;
-    size_t digits = hex_run(name + 3);
-    if (digits < 5 || name[3 + digits] != '.')
-        return false;
-    const char* extension = name + 3 + digits + 1;
-    size_t extension_digits = hex_run(extension);
-    return extension_digits >= 3 && extension[extension_digits] == '\0';
 }
 
 // Names compared as MS-DOS compares them, without regard to case.
@@ -132,61 +108,6 @@ bool search_pass(const char* floor, int& count, bool& refused) {
     return all_kept;
 }
 
-// What the text of a temp file looks like: its size once line ends are CR LF, and the start
-// of its first line that holds more than blanks.
-struct text_summary {
-    uint32_t size;
-    char first_line[first_line_room];
-    size_t shown;     // bytes of the line kept, at most first_line_room
-    size_t length;    // of the line so far
-    bool has_content; // the line holds more than blanks, tabs and carriage returns
-    bool found;       // the first line with content is complete in first_line
-
-    void take(const char* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            take(bytes[i]);
-    }
-    void take(char c) {
-        size += c == '\n' ? 2 : 1;
-        if (found)
-            return;
-        if (c == '\n') {
-            // A carriage return in front of the line feed belongs to the line end.
-            if (shown > 0 && shown == length && first_line[shown - 1] == '\r')
-                --shown;
-            found = has_content;
-            shown = found ? shown : 0;
-            length = 0;
-            has_content = false;
-            return;
-        }
-        if (shown < first_line_room)
-            first_line[shown++] = c;
-        ++length;
-        has_content = has_content || (c != ' ' && c != '\t' && c != '\r');
-    }
-    void end() {
-        found = found || has_content;
-        if (!found)
-            shown = 0;
-    }
-};
-
-void put_padded(text_stream& out, const char* text, size_t width) {
-    put_string(out, text);
-    for (size_t n = text_length(text); n < width; ++n)
-        put_char(out, ' ');
-}
-
-void put_right_aligned(text_stream& out, uint32_t value, int width) {
-    int digits = 1;
-    for (uint32_t rest = value / 10; rest != 0; rest /= 10)
-        ++digits;
-    for (; digits < width; ++digits)
-        put_char(out, ' ');
-    put_decimal(out, value);
-}
-
 // The drive that the device number in the extension stands for: "A:" for 000.
 void put_drive(text_stream& out, const char* name) {
     const char* extension = name;
@@ -195,28 +116,6 @@ void put_drive(text_stream& out, const char* name) {
     uint16_t device = hex_value(extension + 1);
     put_char(out, device < 26 ? static_cast<char>('A' + device) : '?');
     put_char(out, ':');
-}
-
-// The stamp as MS-DOS keeps it: 2026-12-24 10:15:32.
-void put_stamp(text_stream& out, uint16_t date, uint16_t time) {
-    put_decimal(out, 1980u + (date >> 9), 4);
-    put_char(out, '-');
-    put_decimal(out, (date >> 5) & 0x0F, 2);
-    put_char(out, '-');
-    put_decimal(out, date & 0x1F, 2);
-    put_char(out, ' ');
-    put_decimal(out, time >> 11, 2);
-    put_char(out, ':');
-    put_decimal(out, (time >> 5) & 0x3F, 2);
-    put_char(out, ':');
-    put_decimal(out, (time & 0x1F) * 2u, 2);
-}
-
-void put_shown(text_stream& out, const text_summary& text) {
-    for (size_t i = 0; i < text.shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text.first_line[i]);
-        put_char(out, c < 0x20 || c >= 0x7F ? '.' : static_cast<char>(c));
-    }
 }
 
 // Reads the temp file as a recovery would, without changing it; gives the first refusal.

@@ -1,6 +1,7 @@
 // salvage: recovers the text of files that a text editor was editing when it stopped without
 // saving, from the temp files it left; or, as a filter, turns a temp file on standard input
-// into its text on standard output; or, with -l, lists the temp files and what they hold.
+// into its text on standard output; or, with -l, lists the temp files and what they hold; or,
+// with -s, scans the disk for the texts of temp files that the file system lost.
 #include "buffers.h"
 #include "dos_calls.h"
 #include "file_status.h"
@@ -8,6 +9,7 @@
 #include "program.h"
 #include "recover_file.h"
 #include "report.h"
+#include "scan_disk.h"
 #include "temp_directory.h"
 #include "temp_file.h"
 #include "text.h"
@@ -68,6 +70,17 @@ int program_main(int argc, char** argv) {
             list_temp_files();
         return 0;
     }
+
+    // The scan of the temp directory's drive takes at most a folder for what it finds.
+#ifdef MSDOS_HOST
+    if (next < argc && same_text(argv[next], "-s")) {
+        if (next + 2 < argc)
+            print_usage(program_name, " [-d tmpdir] -s [folder]\n");
+        else if (set_temp_directory(chosen, program_name))
+            scan_disk(next + 1 < argc ? argv[next + 1] : nullptr);
+        return 0;
+    }
+#endif
 
     // 4. Each lost file in turn, 5. or with none the usage or filter mode. Only the lost
     // files and the listing use the temp directory, so only they are held up by a value that

@@ -38,3 +38,9 @@ void report_block(const char* name, const char* message, uint16_t block) {
 void report_system_error(const char* name, dos_error error) {
     report(name, error_text(error));
 }
+
+void report_drive(char letter, const char* message) {
+    char name[] = "drive ?";
+    name[6] = letter;
+    report(name, message);
+}

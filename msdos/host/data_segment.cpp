@@ -107,6 +107,19 @@ char* request_bytes_at_si(const dos_registers& r, size_t length) {
     return bytes;
 }
 
+char* request_far_bytes(const char* request, const char* what, uint16_t segment, uint16_t offset,
+                        size_t length) {
+    char* bytes = host_resolve(segment, offset, length);
+    if (bytes == nullptr) {
+        std::fprintf(stderr,
+                     "msdos: %s: %s at %04X:%04X (%zu bytes) does not lie in the data segment "
+                     "%04X (%zu bytes)\n",
+                     request, what, segment, offset, length, host_data_segment, segment_size());
+        std::abort();
+    }
+    return bytes;
+}
+
 const char* request_name(const dos_registers& r) {
     const char* name = host_resolve_name(r.ds, r.dx);
     if (name == nullptr)

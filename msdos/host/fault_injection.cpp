@@ -20,7 +20,10 @@ constexpr unsigned long max_occurrence = 1UL << 30;
 // The machine state's plan.
 fault_plan& plan = machine().faults;
 
-const char target_forms[] = "a call number, FF#K, FFSS#K, FF@NAME#K or FFSS@NAME#K";
+const char target_forms[] = "a call number, FF#K, FFSS#K, FF@NAME#K, FFSS@NAME#K or INT25#K";
+
+// The target form for an absolute read; 21h function 25h (set interrupt vector) is "25#K".
+const char absolute_read_target[] = "INT25#";
 
 [[noreturn]] void refuse(const char* name, const char* value, const char* what) {
     refuse_to_start(std::string(name) + "=" + value + " is not " + what);
@@ -110,12 +113,16 @@ std::string file_of(const dos_registers& r, const call_handling& handling) {
 
 // The log's line for the call, the name last; its control characters are shown as '?', so that
 // it stays on one line.
-void log_call(const dos_registers& r) {
+void log_call(uint8_t interrupt, const dos_registers& r) {
     if (plan.log < 0)
         return;
     char numbers[48];
-    std::snprintf(numbers, sizeof numbers, "%lu %02X %02X", plan.calls, high_byte(r.ax),
-                  low_byte(r.ax));
+    if (interrupt == dos_interrupt::functions)
+        std::snprintf(numbers, sizeof numbers, "%lu %02X %02X", plan.calls, high_byte(r.ax),
+                      low_byte(r.ax));
+    else
+        std::snprintf(numbers, sizeof numbers, "%lu INT%02X %02X", plan.calls, interrupt,
+                      low_byte(r.ax));
     std::string line = numbers;
     if (!plan.file.empty()) {
         line += ' ';
@@ -130,8 +137,8 @@ void log_call(const dos_registers& r) {
 } // namespace
 
 // A function that is not served fails with error 1 whatever a fault says, and is on no file.
-call_handling handling_of(uint8_t function, uint8_t subfunction) {
-    const dos_service* service = find_service(function, subfunction);
+call_handling handling_of(uint8_t interrupt, uint8_t function, uint8_t subfunction) {
+    const dos_service* service = find_service(interrupt, function, subfunction);
     if (service == nullptr)
         return {true, false, false, false, false};
     return {service->can_fail, service->takes == service_operand::name,
@@ -141,6 +148,14 @@ call_handling handling_of(uint8_t function, uint8_t subfunction) {
 
 bool call_target::parse(const char* text) {
     *this = call_target();
+    size_t prefix = sizeof absolute_read_target - 1;
+    if (strncasecmp(text, absolute_read_target, prefix) == 0) {
+        by_interrupt_ =
+            parse_decimal(text + prefix, max_occurrence, occurrence_) && occurrence_ != 0;
+        if (!by_interrupt_)
+            *this = call_target();
+        return by_interrupt_;
+    }
     const char* at = std::strchr(text, '@');
     const char* mark = at != nullptr ? std::strrchr(at, '#') : std::strchr(text, '#');
     if (mark == nullptr)
@@ -160,8 +175,12 @@ bool call_target::parse(const char* text) {
     return true;
 }
 
-bool call_target::hit(uint8_t function, uint8_t subfunction, const std::string& file) {
-    if (by_function_ && (function != function_ || (by_subfunction_ && subfunction != subfunction_)))
+bool call_target::hit(uint8_t interrupt, uint8_t function, uint8_t subfunction,
+                      const std::string& file) {
+    if (by_interrupt_ && interrupt != dos_interrupt::absolute_read)
+        return false;
+    if (by_function_ && (interrupt != dos_interrupt::functions || function != function_ ||
+                         (by_subfunction_ && subfunction != subfunction_)))
         return false;
     if (!file_.empty() && strcasecmp(last_component(file).c_str(), file_.c_str()) != 0)
         return false;
@@ -175,18 +194,18 @@ void fault_plan::restart() {
     handle_names.clear();
 }
 
-bool inject_fault(dos_registers& r) {
+bool inject_fault(uint8_t interrupt, dos_registers& r) {
     if (!plan.read)
         read_plan();
     ++plan.calls;
-    call_handling handling = handling_of(high_byte(r.ax), low_byte(r.ax));
+    call_handling handling = handling_of(interrupt, high_byte(r.ax), low_byte(r.ax));
     plan.handling = handling;
     plan.handle = r.bx;
     plan.file = file_of(r, handling);
-    log_call(r);
+    log_call(interrupt, r);
     // Both targets count every call.
-    bool aimed = plan.target.hit(high_byte(r.ax), low_byte(r.ax), plan.file);
-    aimed = plan.again.hit(high_byte(r.ax), low_byte(r.ax), plan.file) || aimed;
+    bool aimed = plan.target.hit(interrupt, high_byte(r.ax), low_byte(r.ax), plan.file);
+    aimed = plan.again.hit(interrupt, high_byte(r.ax), low_byte(r.ax), plan.file) || aimed;
     if (!aimed || !handling.can_fail)
         return false;
     if (plan.with_error) {
@@ -194,7 +213,8 @@ bool inject_fault(dos_registers& r) {
         r.ax = plan.error;
         return true;
     }
-    if (!plan.short_write || high_byte(r.ax) != dos_function::write || plan.write_count >= r.cx)
+    if (!plan.short_write || interrupt != dos_interrupt::functions ||
+        high_byte(r.ax) != dos_function::write || plan.write_count >= r.cx)
         return false;
     if (plan.write_count == 0) {
         // Not a write of zero bytes, which would cut the file at the current position.

@@ -26,6 +26,10 @@ char* request_bytes(const dos_registers& r, size_t length);
 // The same at DS:SI, where function 47h takes its buffer.
 char* request_bytes_at_si(const dos_registers& r, size_t length);
 const char* request_name(const dos_registers& r);
+// `length` bytes at a far address that a request gives (interrupt 25h's packet and buffer),
+// stopping the program in the same way, the message naming `request` and `what`.
+char* request_far_bytes(const char* request, const char* what, uint16_t segment, uint16_t offset,
+                        size_t length);
 const char* request_string(const dos_registers& r, char terminator, size_t& length);
 
 class drive;

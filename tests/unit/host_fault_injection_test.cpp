@@ -124,13 +124,14 @@ constexpr call_handling on_a_handle{true, false, true, false, false};
 constexpr call_handling closes_a_handle{true, false, true, false, true};
 
 const handling_case handling_cases[] = {
-    {0x00, any, cannot_fail},      {0x01, any, cannot_fail},   {0x09, any, cannot_fail},
-    {0x19, any, cannot_fail},      {0x1A, any, cannot_fail},   {0x30, any, cannot_fail},
-    {0x3C, any, opens_by_name},    {0x3D, any, opens_by_name}, {0x3E, any, closes_a_handle},
-    {0x3F, any, on_a_handle},      {0x40, any, on_a_handle},   {0x41, any, on_a_name},
-    {0x42, any, on_a_handle},      {0x43, any, on_a_name},     {0x44, 0x00, on_a_handle},
-    {0x47, any, can_fail_on_none}, {0x4C, any, cannot_fail},   {0x4E, any, on_a_name},
-    {0x4F, any, can_fail_on_none}, {0x57, any, on_a_handle},
+    {0x00, any, cannot_fail},   {0x01, any, cannot_fail},     {0x09, any, cannot_fail},
+    {0x19, any, cannot_fail},   {0x1A, any, cannot_fail},     {0x30, any, cannot_fail},
+    {0x32, any, cannot_fail},   {0x5B, any, opens_by_name},   {0x3C, any, opens_by_name},
+    {0x3D, any, opens_by_name}, {0x3E, any, closes_a_handle}, {0x3F, any, on_a_handle},
+    {0x40, any, on_a_handle},   {0x41, any, on_a_name},       {0x42, any, on_a_handle},
+    {0x43, any, on_a_name},     {0x44, 0x00, on_a_handle},    {0x47, any, can_fail_on_none},
+    {0x4C, any, cannot_fail},   {0x4E, any, on_a_name},       {0x4F, any, can_fail_on_none},
+    {0x57, any, on_a_handle},
 };
 
 std::string describe(call_handling h) {
@@ -155,6 +156,19 @@ TEST(call_handling, of_every_function_and_subfunction) {
                 << std::hex << "function " << ah << ", subfunction " << al;
         }
     }
+}
+
+// Interrupt 25h is one call whatever AH holds (AL is the drive), a fault may fail it, and it is
+// on no file; an interrupt that is not served is taken as 21h takes a function it does not
+// serve.
+TEST(call_handling, of_the_other_interrupts) {
+    for (int ah = 0; ah < 256; ++ah)
+        for (int al : {0x00, 0x02, 0xFF})
+            EXPECT_EQ(
+                describe(handling_of(0x25, static_cast<uint8_t>(ah), static_cast<uint8_t>(al))),
+                describe(can_fail_on_none))
+                << std::hex << "AH " << ah << ", AL " << al;
+    EXPECT_EQ(describe(handling_of(0x26, 0x00, 0x00)), describe(can_fail_on_none));
 }
 
 } // namespace

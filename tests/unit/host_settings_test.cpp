@@ -258,7 +258,7 @@ TEST_F(host_settings_test, a_fault_aimed_at_no_call_stops_the_program_with_one_l
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.error, "msdos: MSDOS_FAIL_CALL=3F#0 is not a call number, FF#K, FFSS#K, "
-                         "FF@NAME#K or FFSS@NAME#K\n");
+                         "FF@NAME#K, FFSS@NAME#K or INT25#K\n");
 }
 
 // A working folder below the current drive's root is its current directory only where MS-DOS

@@ -23,6 +23,22 @@ class file_search {
     virtual dos_error next(found_file& found) = 0;
 };
 
+// What a disk tool reads of a drive's disk: the numbers of its volume, checked when it was
+// mounted, as the drive parameter block gives them.
+struct disk_parameters {
+    uint32_t sector_size;
+    uint32_t sectors_per_cluster;
+    uint32_t fat_start; // the reserved sectors
+    uint32_t fat_count;
+    uint32_t fat_sectors;
+    uint32_t root_entries;
+    uint32_t root_start;
+    uint32_t data_start;
+    uint32_t cluster_count;
+    uint32_t total_sectors;
+    uint8_t media;
+};
+
 // Every name a drive is given is no device, and only check_parent and search are given one with
 // a wildcard;
 // an empty list of components is the root. The look-up of the components before the last
@@ -42,6 +58,10 @@ class drive {
     // attributes given (read-only, hidden, system, archive).
     virtual dos_error create(const parsed_name& name, uint8_t attributes,
                              std::unique_ptr<open_file>& opened) = 0;
+    // The same for a new file only: 80 where the name is taken, decided in the same step that
+    // makes the entry, so that no file made meanwhile by another program is written over.
+    virtual dos_error create_new(const parsed_name& name, uint8_t attributes,
+                                 std::unique_ptr<open_file>& opened) = 0;
     virtual dos_error remove(const parsed_name& name) = 0;
     virtual dos_error get_attributes(const parsed_name& name, uint8_t& attributes) = 0;
     virtual dos_error set_attributes(const parsed_name& name, uint8_t attributes) = 0;
@@ -56,6 +76,23 @@ class drive {
     // matches 8.3 names, selected by `attributes` as find_one selects them, one per call of
     // next(). The search stays valid while the drive lives.
     virtual std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) = 0;
+    // The volume's numbers, for a drive that is a disk; false for one that is not (a folder),
+    // as MS-DOS has no block device behind a network or redirected drive.
+    virtual bool disk(disk_parameters& parameters) {
+        (void)parameters;
+        return false;
+    }
+    // `count` logical sectors of the volume from `first`, numbered as MS-DOS numbers them on
+    // the drive (0 the volume's boot sector), into `count` * sector_size bytes, as the disk
+    // holds them now (what the program wrote, or another program meanwhile). General failure
+    // where the host cannot read them, where they do not all lie in the volume, or where the
+    // drive is no disk.
+    virtual dos_error read_sectors(uint32_t first, uint32_t count, uint8_t* bytes) {
+        (void)first;
+        (void)count;
+        (void)bytes;
+        return dos_general_failure;
+    }
     // The host file that the drive is kept in (an image's), which no other drive may open,
     // create, delete or change the attributes of while this one lives; none for a folder.
     virtual file_identity kept_in() const { return {}; }

@@ -110,18 +110,30 @@ dos_error folder_drive::create(const parsed_name& name, uint8_t attributes,
         attributes = attribute::archive;
     for (int tries = 0; tries < 3; ++tries) {
         bool again = false;
-        dos_error e = create_once(name, attributes, opened, again);
+        dos_error e = create_once(name, attributes, false, opened, again);
         if (!again)
             return e;
     }
     return dos_access_denied;
 }
 
-dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes,
+// The entry is made with O_EXCL: a file that another program made meanwhile is the name taken.
+dos_error folder_drive::create_new(const parsed_name& name, uint8_t attributes,
+                                   std::unique_ptr<open_file>& opened) {
+    if (attributes == 0)
+        attributes = attribute::archive;
+    bool again = false;
+    dos_error e = create_once(name, attributes, true, opened, again);
+    return again ? dos_file_exists : e;
+}
+
+dos_error folder_drive::create_once(const parsed_name& name, uint8_t attributes, bool only_new,
                                     std::unique_ptr<open_file>& opened, bool& again) {
     host_name found;
     if (dos_error e = look_up(name, found); e != dos_ok)
         return e;
+    if (found.exists && only_new)
+        return dos_file_exists;
     unique_fd fd;
     unique_fd created_in;
     uint8_t old_attributes = attribute::archive;

@@ -46,6 +46,8 @@ class folder_drive final : public drive {
                    std::unique_ptr<open_file>& opened) override;
     dos_error create(const parsed_name& name, uint8_t attributes,
                      std::unique_ptr<open_file>& opened) override;
+    dos_error create_new(const parsed_name& name, uint8_t attributes,
+                         std::unique_ptr<open_file>& opened) override;
     dos_error remove(const parsed_name& name) override;
     dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override;
     dos_error set_attributes(const parsed_name& name, uint8_t attributes) override;
@@ -72,7 +74,9 @@ class folder_drive final : public drive {
     // attributes): the file that a drive is kept in, an image, gives 5 before anything is
     // changed, whatever name reaches it.
     dos_error open_to_use(const host_name& found, int flags, unique_fd& fd, struct stat& st) const;
-    dos_error create_once(const parsed_name& name, uint8_t attributes,
+    // A file made by `name`, or with `only_new` false an existing one emptied; `again` when
+    // an entry of that name appeared between the look-up and the making.
+    dos_error create_once(const parsed_name& name, uint8_t attributes, bool only_new,
                           std::unique_ptr<open_file>& opened, bool& again);
 
     mutable folder_walk walk_;

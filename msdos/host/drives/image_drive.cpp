@@ -66,11 +66,12 @@ class image_drive final : public drive {
 
     dos_error create(const parsed_name& name, uint8_t attributes,
                      std::unique_ptr<open_file>& opened) override {
-        std::unique_ptr<fat::file> file;
-        if (dos_error e = volume_->create(path_of(name), attributes, file); e != dos_ok)
-            return e;
-        opened = handle_file_of(std::move(file), open_mode::read_write, name.drive);
-        return dos_ok;
+        return create_file(name, attributes, fat::volume::creation::new_or_emptied, opened);
+    }
+
+    dos_error create_new(const parsed_name& name, uint8_t attributes,
+                         std::unique_ptr<open_file>& opened) override {
+        return create_file(name, attributes, fat::volume::creation::new_only, opened);
     }
 
     dos_error remove(const parsed_name& name) override { return volume_->remove(path_of(name)); }
@@ -104,6 +105,18 @@ class image_drive final : public drive {
         return std::make_unique<image_search>(*volume_, path_of(name), attributes);
     }
 
+    bool disk(disk_parameters& out) override {
+        const fat::volume_parameters& p = volume_->parameters();
+        out = {p.sector_size,   p.sectors_per_cluster, p.fat_start,  p.fat_count,
+               p.fat_sectors,   p.root_entries,        p.root_start, p.data_start,
+               p.cluster_count, p.total_sectors,       p.media};
+        return true;
+    }
+
+    dos_error read_sectors(uint32_t first, uint32_t count, uint8_t* bytes) override {
+        return volume_->read_sectors(first, count, bytes);
+    }
+
     file_identity kept_in() const override {
         file_identity image;
         if (volume_->host_file(image.where, image.which))
@@ -119,6 +132,15 @@ class image_drive final : public drive {
     std::string why_write_protected() const override { return volume_->why_write_protected(); }
 
   private:
+    dos_error create_file(const parsed_name& name, uint8_t attributes, fat::volume::creation how,
+                          std::unique_ptr<open_file>& opened) {
+        std::unique_ptr<fat::file> file;
+        if (dos_error e = volume_->create(path_of(name), attributes, file, how); e != dos_ok)
+            return e;
+        opened = handle_file_of(std::move(file), open_mode::read_write, name.drive);
+        return dos_ok;
+    }
+
     std::unique_ptr<fat::volume> volume_;
 };
 

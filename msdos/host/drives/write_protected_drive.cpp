@@ -21,6 +21,9 @@ class write_protected final : public drive {
     dos_error create(const parsed_name&, uint8_t, std::unique_ptr<open_file>&) override {
         return dos_access_denied;
     }
+    dos_error create_new(const parsed_name&, uint8_t, std::unique_ptr<open_file>&) override {
+        return dos_access_denied;
+    }
     dos_error remove(const parsed_name&) override { return dos_access_denied; }
     dos_error get_attributes(const parsed_name& name, uint8_t& attributes) override {
         return inner_->get_attributes(name, attributes);
@@ -34,6 +37,11 @@ class write_protected final : public drive {
     }
     std::unique_ptr<file_search> search(const parsed_name& name, uint8_t attributes) override {
         return inner_->search(name, attributes);
+    }
+
+    bool disk(disk_parameters& parameters) override { return inner_->disk(parameters); }
+    dos_error read_sectors(uint32_t first, uint32_t count, uint8_t* bytes) override {
+        return inner_->read_sectors(first, count, bytes);
     }
 
     file_identity kept_in() const override { return inner_->kept_in(); }

@@ -143,7 +143,7 @@ std::shared_ptr<file_node> created_node(volume_state& v, const dir_entry& entry,
 }
 
 dos_error create_file(const std::shared_ptr<volume_state>& state, const dos_path& path,
-                      uint8_t attributes, std::unique_ptr<file>& opened) {
+                      uint8_t attributes, volume::creation how, std::unique_ptr<file>& opened) {
     volume_state& v = *state;
     directory parent(*v.sectors, *v.table, v.parameters);
     dir_entry entry;
@@ -152,6 +152,8 @@ dos_error create_file(const std::shared_ptr<volume_state>& state, const dos_path
     if (found != dos_ok && found != dos_file_not_found)
         return found;
     bool exists = found == dos_ok;
+    if (exists && how == volume::creation::new_only)
+        return dos_file_exists;
     forget_closed_files(v);
     std::shared_ptr<file_node> node;
     std::vector<uint32_t> old_chain;
@@ -262,6 +264,16 @@ bool volume::read_only() const {
     return state_->sectors->read_only();
 }
 
+const volume_parameters& volume::parameters() const {
+    return state_->parameters;
+}
+
+dos_error volume::read_sectors(uint32_t first, uint32_t count, uint8_t* bytes) {
+    if (dos_error e = state_->notice_another_writer(); e != dos_ok)
+        return e;
+    return state_->sectors->read(first, count, bytes);
+}
+
 std::string volume::why_write_protected() const {
     return state_->disk->why_write_protected();
 }
@@ -309,12 +321,14 @@ dos_error volume::open(const dos_path& path, uint8_t mode, std::unique_ptr<file>
     return dos_ok;
 }
 
-dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened) {
+dos_error volume::create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened,
+                         creation how) {
     if (dos_error e = state_->notice_another_writer(); e != dos_ok)
         return e;
     if (read_only() || (attributes & (attribute::directory | attribute::volume)) != 0)
         return dos_access_denied;
-    return state_->on_fresh_state([&] { return create_file(state_, path, attributes, opened); });
+    return state_->on_fresh_state(
+        [&] { return create_file(state_, path, attributes, how, opened); });
 }
 
 dos_error volume::remove(const dos_path& path) {

@@ -17,6 +17,7 @@
 #include "dos_error.h"
 #include "fat/directory_id.h"
 #include "fat/fat_file.h"
+#include "fat/volume_parameters.h"
 #include "host/found_file.h"
 
 namespace fat {
@@ -45,6 +46,12 @@ class volume {
     ~volume();
 
     bool read_only() const;
+    // The numbers it was mounted with, checked.
+    const volume_parameters& parameters() const;
+    // `count` of the volume's own sectors from `first` (0 its boot sector), as the disk holds
+    // them now: another program's write is noticed first, as before any call. General failure
+    // for a sector past the volume, or where the host fails.
+    dos_error read_sectors(uint32_t first, uint32_t count, uint8_t* bytes);
     // Why a disk that the host would let be written is write-protected all the same; empty for
     // any other.
     std::string why_write_protected() const;
@@ -61,8 +68,11 @@ class volume {
     dos_error check_directory(const dos_path& path);
     // `mode` is MS-DOS's access mode: 0 read, 1 write, 2 both.
     dos_error open(const dos_path& path, uint8_t mode, std::unique_ptr<file>& opened);
-    // A new empty file, or an existing one emptied (its clusters freed), opened for both.
-    dos_error create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened);
+    // A new empty file, or an existing one emptied (its clusters freed), opened for both; or a
+    // new one only, file exists (80) where the entry the same look-up found is there.
+    enum class creation : uint8_t { new_or_emptied, new_only };
+    dos_error create(const dos_path& path, uint8_t attributes, std::unique_ptr<file>& opened,
+                     creation how = creation::new_or_emptied);
     dos_error remove(const dos_path& path);
     // Where the directory entry of the file `path` names lies, as file::entry_key gives it for
     // the file opened by that name; file not found for a directory or the volume label.

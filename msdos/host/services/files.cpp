@@ -1,4 +1,4 @@
-// Functions 3Ch to 42h: create, open, close, read, write, delete and seek.
+// Functions 3Ch to 42h and 5Bh: create, open, close, read, write, delete, seek and create new.
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -96,6 +96,28 @@ dos_error service_create(dos_registers& r) {
         return e;
     std::unique_ptr<open_file> file;
     if (dos_error e = on->create(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
+        return e;
+    return give_handle(std::move(file), r);
+}
+
+// Function 5Bh, from version 3 on: create as 3Ch does, but only a file that is not there; a
+// taken name gives 80, decided by the drive in the step that makes the entry. A device opens
+// as with 3Ch.
+dos_error service_create_new(dos_registers& r) {
+    if (settings().major_version < 3)
+        return dos_invalid_function;
+    if ((r.cx & ~uint16_t{attribute::settable}) != 0)
+        return dos_access_denied;
+    parsed_name name;
+    drive* on = nullptr;
+    if (dos_error e = resolve_name(request_name(r), name, on); e != dos_ok)
+        return e;
+    if (name.device != dos_device::none)
+        return give_device(name.device, true, true, r);
+    if (name.wildcard)
+        return name_with_wildcard(*on, name, dos_path_not_found);
+    std::unique_ptr<open_file> file;
+    if (dos_error e = on->create_new(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
         return e;
     return give_handle(std::move(file), r);
 }

@@ -1,7 +1,8 @@
-// The host's MS-DOS services, one per interrupt 21h function (or subfunction), listed with what
-// they take in service_table.h. Each takes the request's registers and sets the result
-// registers; one that can fail gives an MS-DOS error code, which the dispatcher turns into the
-// carry flag and AX, and one that cannot gives dos_ok.
+// The host's MS-DOS services, one per interrupt 21h function (or subfunction) and one per other
+// interrupt, listed with what they take in service_table.h. Each takes the request's registers
+// and sets the result registers; one that can fail gives an MS-DOS error code (for interrupt
+// 25h the disk status word of absolute_read.cpp), which the dispatcher turns into the carry
+// flag and AX, and one that cannot gives dos_ok.
 #pragma once
 
 #include "host/host_dos.h"
@@ -28,6 +29,7 @@ dos_error service_get_device_information(dos_registers& r);
 
 // Files.
 dos_error service_create(dos_registers& r);
+dos_error service_create_new(dos_registers& r);
 dos_error service_open(dos_registers& r);
 dos_error service_close(dos_registers& r);
 dos_error service_read(dos_registers& r);
@@ -42,6 +44,11 @@ dos_error service_file_time(dos_registers& r);
 // Directories and drives.
 dos_error service_get_current_drive(dos_registers& r);
 dos_error service_get_current_directory(dos_registers& r);
+
+// What a disk tool reads: the drive parameter block (function 32h) and logical sectors
+// (interrupt 25h).
+dos_error service_get_drive_parameters(dos_registers& r);
+dos_error service_absolute_read(dos_registers& r);
 
 // Finding files.
 dos_error service_find_first(dos_registers& r);

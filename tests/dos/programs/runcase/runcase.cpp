@@ -3,9 +3,9 @@
 // into a file, as the comparison of the two builds reads them back.
 #include "case_file.h"
 #include "data_segment.h"
-#include "dos/far_memory.h"
 #include "dos_calls.h"
 #include "exec.h"
+#include "far_memory.h"
 #include "int21.h"
 #include "program.h"
 #include "text_stream.h"

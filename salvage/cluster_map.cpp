@@ -1,0 +1,76 @@
+#include "cluster_map.h"
+
+#include <cstddef>
+
+namespace {
+
+// Bit `in_use` is set by the FAT and bit `reached` by the directories; a lost cluster that
+// another lost cluster points to has them the other way round, so that two bitmaps hold the
+// four states: free (0 0), reached (1 1), lost head (1 0), lost in a chain (0 1).
+constexpr size_t map_bytes = 65536 / 8;
+uint8_t in_use[map_bytes];
+uint8_t reached[map_bytes];
+
+bool bit(const uint8_t* map, uint32_t cluster) {
+    return (map[cluster >> 3 & (map_bytes - 1)] >> (cluster & 7) & 1) != 0;
+}
+
+void set(uint8_t* map, uint32_t cluster, bool value) {
+    uint8_t& byte = map[cluster >> 3 & (map_bytes - 1)];
+    uint8_t mask = static_cast<uint8_t>(1u << (cluster & 7));
+    byte = static_cast<uint8_t>(value ? byte | mask : byte & ~mask);
+}
+
+bool is_lost(uint32_t cluster) {
+    return bit(in_use, cluster) != bit(reached, cluster);
+}
+
+} // namespace
+
+void clear_cluster_map() {
+    for (size_t i = 0; i < map_bytes; ++i) {
+        in_use[i] = 0;
+        reached[i] = 0;
+    }
+}
+
+uint32_t map_clusters_in_use(disk_view& disk) {
+    uint32_t free = 0;
+    for (uint32_t c = 2; c <= disk.highest_cluster; ++c) {
+        bool used = fat_entry(disk, c) != 0;
+        set(in_use, c, used);
+        free += used ? 0 : 1;
+    }
+    return free;
+}
+
+bool is_free(uint32_t cluster) {
+    return !bit(in_use, cluster) && !bit(reached, cluster);
+}
+
+bool is_reached(uint32_t cluster) {
+    return bit(in_use, cluster) && bit(reached, cluster);
+}
+
+bool is_lost_head(uint32_t cluster) {
+    return bit(in_use, cluster) && !bit(reached, cluster);
+}
+
+bool mark_reached(uint32_t cluster) {
+    if (!is_lost_head(cluster))
+        return false;
+    set(reached, cluster, true);
+    return true;
+}
+
+void mark_lost_chain_members(disk_view& disk) {
+    for (uint32_t c = 2; c <= disk.highest_cluster; ++c) {
+        if (!is_lost(c))
+            continue;
+        uint32_t next = next_cluster(disk, c);
+        if (next != 0 && next != c && is_lost_head(next)) {
+            set(in_use, next, false);
+            set(reached, next, true);
+        }
+    }
+}

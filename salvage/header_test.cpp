@@ -15,9 +15,11 @@ constexpr uint32_t highest_allowed(uint32_t count) {
 
 } // namespace
 
+// Besides printable bytes and line ends, what texts of the time hold: a form feed, a printer's
+// escape sequences, ^Z. (A bell let one cluster of program files through.)
 bool is_block_text_byte(unsigned char c) {
     return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\r' || c == '\n' || c == '\f' ||
-           c == 0x1A;
+           c == 0x1A || c == 0x1B;
 }
 
 long block_text_length(const char* block) {

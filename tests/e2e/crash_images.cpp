@@ -490,10 +490,11 @@ std::string temp_file_of(const std::string& text, unsigned count, table_shape sh
             b.block(static_cast<uint16_t>(number + 1), "stale text of an earlier edit\n");
     }
     if (shape == table_shape::stray_words) {
-        // What the editor left behind the table's end from an earlier, longer table.
+        // What the editor left behind the table's end from an earlier, longer table: numbers
+        // of blocks it no longer lists, one of them beyond the file's end.
         table.push_back(0);
-        for (uint16_t stray : {uint16_t{0x4F44}, uint16_t{7}, uint16_t{0xFFFF}, uint16_t{300}})
-            table.push_back(stray);
+        for (unsigned stray : {count + 3, 7u, count + 1, 300u})
+            table.push_back(static_cast<uint16_t>(stray));
         return b.words(table).bytes();
     }
     return b.table(table).bytes();
@@ -648,7 +649,7 @@ crashed_disk crashed(const image_kind& kind, crash_kind crash) {
         break;
     case crash_kind::zero_size:
         d.put(path,
-              temp_file_of("  \t\r\n\aSubject: the first line runs on past forty bytes\n" +
+              temp_file_of("  \t\r\n\x1bSubject: the first line runs on past forty bytes\n" +
                                letter_text(2800, 2),
                            3, table_shape::reversed),
               200);

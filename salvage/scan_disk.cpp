@@ -21,8 +21,8 @@ disk_view disk;
 full_path temp_path;
 full_path folder_path;
 
-// Room for a folder named on a command line, a backslash and FOUND999.TXT.
-DOS_DATA dos_buffer<160> found_path;
+// Room for the folder's full path, a backslash and FOUND999.TXT.
+DOS_DATA dos_buffer<full_path_room + 13> found_path;
 constexpr unsigned found_numbers = 1000;
 
 // The state of a run: its drive, the free clusters, where FOUND files go and which number the
@@ -47,7 +47,11 @@ char drive_of_temp_directory() {
 bool folder_lies_elsewhere(const scan& s) {
     if (s.folder == nullptr)
         return true;
-    if (dos_error e = qualify_name(s.folder, folder_path); e != dos_ok) {
+    // A folder whose full path cannot be known lies nowhere that could be checked.
+    dos_error e = qualify_name(s.folder, folder_path);
+    if (e == dos_ok && folder_path.text[0] == '\0')
+        e = dos_path_not_found;
+    if (e != dos_ok) {
         report_system_error(s.folder, e);
         return false;
     }
@@ -79,9 +83,10 @@ bool map_the_disk(scan& s) {
     return !disk.failed;
 }
 
+// The files go where the check found the folder: by its full path, which always fits.
 void set_found_path(const char* folder, unsigned number) {
     size_t n = 0;
-    for (; folder[n] != '\0' && n + 14 < found_path.size; ++n)
+    for (; folder[n] != '\0'; ++n)
         found_path.bytes[n] = folder[n];
     if (n > 0 && !is_separator(folder[n - 1]) && folder[n - 1] != ':')
         found_path.bytes[n++] = '\\';
@@ -105,7 +110,7 @@ const char* found_name() {
 const char* write_found_file(scan& s, found_text& text) {
     dos_result created{0, dos_file_exists};
     while (s.next_number < found_numbers) {
-        set_found_path(s.folder, s.next_number++);
+        set_found_path(folder_path.text, s.next_number++);
         created = dos_create_new(name_of(found_path.bytes), 0);
         if (created.error != dos_file_exists)
             break;

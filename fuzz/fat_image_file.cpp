@@ -31,6 +31,14 @@ std::string image_path() {
 
 } // namespace
 
+std::string image_file_path() {
+    return image_path();
+}
+
+std::string image_bytes() {
+    return whole_file(image_fd());
+}
+
 void lay_image(const uint8_t* head, size_t head_size, size_t length, bool read_only) {
     int fd = image_fd();
     if (fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0)

@@ -12,6 +12,10 @@
 // Lays the image file anew: its bytes, zeros to its length (a hole, which costs nothing).
 void lay_image(const uint8_t* head, size_t head_size, size_t length, bool read_only);
 
+// The image file's path, as a setting of a drive names it, and every byte of it now.
+std::string image_file_path();
+std::string image_bytes();
+
 // Mounts the image; a read-only one with the file's write permission bits off and, for root,
 // without the capability that would override them, so that the host refuses to open it for
 // writing.

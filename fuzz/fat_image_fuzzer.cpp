@@ -5,7 +5,8 @@
 // access denied; bytes written to a file read back as written. Afterwards the image file has
 // its size, the bytes outside the volume's own sectors (MBR, the gap before a partition, boot
 // and reserved sectors, whatever follows the volume) are as they were, a read-only image or
-// one that did not mount is unchanged, and an image that mounted mounts again.
+// one that did not mount is unchanged, and an image that mounted mounts again; then salvage's
+// scan of it as a disk (-s) ends well and changes not a byte of it.
 //
 // Input: the image's first bytes, then the calls, then four bytes: how many bytes of calls
 // there are, flags (bit 0: mount read-only), and the image file's length in 512-byte sectors
@@ -25,7 +26,9 @@
 #include "fat/volume.h"
 #include "fat_image_calls.h"
 #include "fat_image_file.h"
+#include "host/host_dos.h"
 #include "host/posix_files.h"
+#include "program_run.h"
 #include "scratch.h"
 
 namespace {
@@ -295,6 +298,22 @@ class run {
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(0x8000);
 };
 
+// salvage's scan of the volume as drive A, whatever the image holds: it ends with status 0 and
+// writes nothing at all to the drive it scans.
+void scan_the_disk(bool read_only) {
+    const std::string before = image_bytes();
+    fresh_drives("C");
+    std::string problem;
+    if (!map_drive(settings(), 0, image_file_path(), problem, read_only))
+        fail("the scanned image no longer mounts as a drive", "", problem);
+    program_run scan = run_program({"salvage", "-d", "A:\\", "-s"}, {}, "");
+    fresh_drives("C");
+    if (scan.status != 0)
+        fail("the scan's exit status", "0", std::to_string(scan.status));
+    if (image_bytes() != before)
+        fail("the scan wrote to the drive it scanned", "", scan.output + scan.error);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -339,5 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (volume == nullptr)
         fail_showing("a volume that mounted does not mount after the calls", "reason", reason,
                      "read-only", read_only ? "yes" : "no");
+    volume.reset();
+    scan_the_disk(read_only);
     return 0;
 }

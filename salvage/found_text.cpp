@@ -109,9 +109,12 @@ bool find_text(disk_view& disk, const text_source& source, found_text& text) {
 
 dos_error write_text(disk_view& disk, found_text& text, uint16_t file) {
     text_stream out = make_text_stream(file, found_file_buffer, true);
-    // The header buffer has held other clusters since the test.
-    if (!read_run(disk, text.source, 0, block_size, header_buffer.bytes, header_buffer))
-        return close_stream(out);
+    // The header buffer has held other clusters since the test. A header that cannot be read
+    // again leaves the file empty, which must not pass for the text.
+    if (!read_run(disk, text.source, 0, block_size, header_buffer.bytes, header_buffer)) {
+        close_stream(out);
+        return dos_general_failure;
+    }
     for (uint16_t i = 1; i < 512; ++i) {
         uint16_t number = table_word(header_buffer.bytes, i);
         if (number == 0)

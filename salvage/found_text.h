@@ -42,5 +42,6 @@ struct found_text {
 bool find_text(disk_view& disk, const text_source& source, found_text& text);
 
 // Writes the text to the open file, its header block read again into the header buffer, each block
-// as far as its first NUL and line feeds as CR LF; gives the first failure of the writing.
+// as far as its first NUL and line feeds as CR LF; gives the first failure of the writing, or
+// general failure (31) where the header cannot be read again.
 dos_error write_text(disk_view& disk, found_text& text, uint16_t file);

@@ -26,6 +26,8 @@ struct disk_view {
     uint32_t window_first;    // the FAT sectors the window holds, from the FAT's start
     uint16_t window_count;    // 0 before the first read
     bool failed;              // a read of the FAT was refused
+    uint32_t ahead_first;     // the data sectors read ahead: from this one on,
+    uint16_t ahead_count;     // so many; 0 before the first read
 };
 
 enum class disk_opening { opened, not_a_disk, unreadable };

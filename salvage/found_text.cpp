@@ -11,6 +11,37 @@ namespace {
 // A FOUND file's text on its way to the disk.
 DOS_DATA dos_buffer<2048> found_file_buffer;
 
+// The data clusters as the scan reads them: most of a disk is tried one cluster after the next,
+// each by its first sector, so sectors are read in runs of this many bytes, one call for the
+// first sectors of several clusters. Nothing writes to the disk while it is scanned.
+constexpr uint16_t read_ahead_bytes = 8192;
+DOS_DATA dos_buffer<read_ahead_bytes> read_ahead;
+
+// `count` sectors from `first` on to `at` in `owner`, through the run read ahead where they fit.
+template <size_t N>
+bool read_data_sectors(disk_view& disk, uint32_t first, uint16_t count, dos_buffer<N>& owner,
+                       size_t at) {
+    uint32_t bytes = uint32_t{count} * disk.sector_size;
+    if (bytes > read_ahead_bytes)
+        return read_sectors(disk, first, count, span_of(owner, at, bytes));
+    if (disk.ahead_count == 0 || first < disk.ahead_first ||
+        first + count > disk.ahead_first + disk.ahead_count) {
+        uint32_t room = read_ahead_bytes / disk.sector_size;
+        uint32_t left = first < disk.sectors ? disk.sectors - first : 0;
+        uint16_t run = static_cast<uint16_t>(left < room ? left : room);
+        disk.ahead_count = 0;
+        if (run < count || !read_sectors(disk, first, run,
+                                         span_of(read_ahead, 0, uint32_t{run} * disk.sector_size)))
+            return false;
+        disk.ahead_first = first;
+        disk.ahead_count = run;
+    }
+    const char* from = read_ahead.bytes + (first - disk.ahead_first) * disk.sector_size;
+    for (uint32_t i = 0; i < bytes; ++i)
+        owner.bytes[at + i] = from[i];
+    return true;
+}
+
 // The next free cluster after `cluster`, wrapping to 2 once; 0 back at the head.
 uint32_t next_free(const disk_view& disk, const text_source& s, uint32_t cluster) {
     for (uint32_t step = 0; step < disk.highest_cluster; ++step) {
@@ -56,8 +87,8 @@ bool read_run(disk_view& disk, text_source& s, uint32_t offset, uint32_t bytes, 
         if (here > bytes)
             here = bytes;
         size_t at = static_cast<size_t>(buffer - owner.bytes);
-        if (!read_sectors(disk, first_sector_of(disk, cluster) + within / disk.sector_size,
-                          static_cast<uint16_t>(here / disk.sector_size), span_of(owner, at, here)))
+        if (!read_data_sectors(disk, first_sector_of(disk, cluster) + within / disk.sector_size,
+                               static_cast<uint16_t>(here / disk.sector_size), owner, at))
             return false;
         buffer += here;
         offset += here;

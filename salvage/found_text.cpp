@@ -8,8 +8,9 @@
 
 namespace {
 
-// A FOUND file's text on its way to the disk.
-DOS_DATA dos_buffer<2048> found_file_buffer;
+// A FOUND file's text on its way to the disk; a FOUND file is seldom large, and the scan's
+// reads of the disk, not these writes, take its time.
+DOS_DATA dos_buffer<512> found_file_buffer;
 
 // The next free cluster after `cluster`, wrapping to 2 once; 0 back at the head.
 uint32_t next_free(const disk_view& disk, const text_source& s, uint32_t cluster) {

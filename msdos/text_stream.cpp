@@ -132,9 +132,10 @@ dos_error close_stream(text_stream& out) {
 }
 
 namespace {
-// 16 KiB: large writes for the text of filter mode, with room left in a .COM program's one
-// segment for the lost file's buffer, the block buffers, the code and the stack.
-DOS_DATA dos_buffer<16384> output_buffer;
+// Room for the lines of a listing or a question. A program that writes a text in bulk gives it
+// a stream of its own with a larger buffer, so that a .COM program's one segment holds
+// both that buffer and its code and stack.
+DOS_DATA dos_buffer<1024> output_buffer;
 DOS_DATA dos_buffer<256> error_buffer;
 text_stream output_stream = {
     standard_output, output_buffer.bytes, output_buffer.size, 0, true, false, dos_ok};

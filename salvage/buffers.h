@@ -15,3 +15,8 @@ extern dos_buffer<temp_directory_limit + 1> temp_directory;
 extern dos_buffer<block_size> header_buffer;
 // Exactly one data block, with no room for a terminating byte behind it.
 extern dos_buffer<block_size> block_buffer;
+
+// A run does one thing, so one area serves whichever it does: the text of a recovery or of
+// filter mode on its way out in large writes, or the cluster bitmaps of a scan. A .COM
+// program's one segment has no room for each to have its own.
+extern dos_buffer<16384> work_area;

@@ -2,21 +2,29 @@
 
 #include <cstddef>
 
+#include "buffers.h"
+
 namespace {
 
 // Bit `in_use` is set by the FAT and bit `reached` by the directories; a lost cluster that
 // another lost cluster points to has them the other way round, so that two bitmaps hold the
 // four states: free (0 0), reached (1 1), lost head (1 0), lost in a chain (0 1).
 constexpr size_t map_bytes = 65536 / 8;
-uint8_t in_use[map_bytes];
-uint8_t reached[map_bytes];
+// Where each bitmap begins in the work area.
+constexpr size_t in_use = 0;
+constexpr size_t reached = map_bytes;
+static_assert(2 * map_bytes <= work_area.size, "the bitmaps fit the work area");
 
-bool bit(const uint8_t* map, uint32_t cluster) {
-    return (map[cluster >> 3 & (map_bytes - 1)] >> (cluster & 7) & 1) != 0;
+uint8_t& byte_of(size_t map, uint32_t cluster) {
+    return reinterpret_cast<uint8_t&>(work_area.bytes[map + (cluster >> 3 & (map_bytes - 1))]);
 }
 
-void set(uint8_t* map, uint32_t cluster, bool value) {
-    uint8_t& byte = map[cluster >> 3 & (map_bytes - 1)];
+bool bit(size_t map, uint32_t cluster) {
+    return (byte_of(map, cluster) >> (cluster & 7) & 1) != 0;
+}
+
+void set(size_t map, uint32_t cluster, bool value) {
+    uint8_t& byte = byte_of(map, cluster);
     uint8_t mask = static_cast<uint8_t>(1u << (cluster & 7));
     byte = static_cast<uint8_t>(value ? byte | mask : byte & ~mask);
 }
@@ -28,10 +36,8 @@ bool is_lost(uint32_t cluster) {
 } // namespace
 
 void clear_cluster_map() {
-    for (size_t i = 0; i < map_bytes; ++i) {
-        in_use[i] = 0;
-        reached[i] = 0;
-    }
+    for (size_t i = 0; i < 2 * map_bytes; ++i)
+        work_area.bytes[in_use + i] = 0;
 }
 
 uint32_t map_clusters_in_use(disk_view& disk) {

@@ -8,8 +8,9 @@
 
 namespace {
 
-// A FOUND file's text on its way to the disk.
-DOS_DATA dos_buffer<2048> found_file_buffer;
+// A FOUND file's text on its way to the disk; a FOUND file is seldom large, and the scan's
+// reads of the disk, not these writes, take its time.
+DOS_DATA dos_buffer<512> found_file_buffer;
 
 // The data clusters as the scan reads them: most of a disk is tried one cluster after the next,
 // each by its first sector, so sectors are read in runs of this many bytes, one call for the

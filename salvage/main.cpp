@@ -32,8 +32,10 @@ void run_filter_mode() {
         put_string(console_error(), "couldn't get header\n");
         return;
     }
-    copy_report copied = copy_blocks(standard_input, console_output());
-    dos_error write_error = flush(console_output());
+    // The text goes out in writes as large as a recovery's.
+    text_stream out = make_text_stream(standard_output, work_area, true);
+    copy_report copied = copy_blocks(standard_input, out);
+    dos_error write_error = flush(out);
     if (copied.first_refusal != dos_ok)
         report_system_error("standard input", copied.first_refusal);
     else if (header_word(1) == 0)
@@ -72,7 +74,6 @@ int program_main(int argc, char** argv) {
     }
 
     // The scan of the temp directory's drive takes at most a folder for what it finds.
-#ifdef MSDOS_HOST
     if (next < argc && same_text(argv[next], "-s")) {
         if (next + 2 < argc)
             print_usage(program_name, " [-d tmpdir] -s [folder]\n");
@@ -80,7 +81,6 @@ int program_main(int argc, char** argv) {
             scan_disk(next + 1 < argc ? argv[next + 1] : nullptr);
         return 0;
     }
-#endif
 
     // 4. Each lost file in turn, 5. or with none the usage or filter mode. Only the lost
     // files and the listing use the temp directory, so only they are held up by a value that

@@ -15,8 +15,6 @@ namespace {
 
 DOS_DATA dos_buffer<2> current_directory_name = {"."};
 DOS_DATA temp_path_buffer temp_file_path;
-// The lost file's new text on its way to the disk, in writes as large as standard output's.
-DOS_DATA dos_buffer<16384> lost_file_buffer;
 
 // One lost file in hand: its name as on the command line, its status, and its temp file.
 struct recovery {
@@ -139,7 +137,7 @@ step_end open_output(const recovery& r, uint16_t& output) {
 // 9. The text, and 10. the clean-up. The temp file goes only once the whole text has reached
 // the lost file.
 void copy_text_and_clean_up(const recovery& r, uint16_t output_handle) {
-    text_stream output = make_text_stream(output_handle, lost_file_buffer, true);
+    text_stream output = make_text_stream(output_handle, work_area, true);
     dos_error read_error = copy_blocks(r.temp_file, output).first_refusal;
     dos_close(r.temp_file);
     dos_error write_error = close_stream(output);

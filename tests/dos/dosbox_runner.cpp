@@ -85,7 +85,10 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
     if (s.drives_as != drive_kind::folder && std::find(std::begin(diskettes), std::end(diskettes),
                                                        s.image_kilobytes) == std::end(diskettes))
         c.problem = "DOSBox mounts images of diskette sizes only (imgmount -t floppy)";
-    for (char drive : s.drives + s.current_drive)
+    std::string letters = s.drives + s.current_drive;
+    for (const auto& [drive, file] : run.disks)
+        letters += drive;
+    for (char drive : letters)
         if (drive == program_drive || drive == case_drive || drive == 'Z' || drive < 'A' ||
             drive > 'Z')
             c.problem = std::string("drive ") + drive + " is not free for the scenario in DOSBox";
@@ -114,6 +117,8 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
                                         drive_folder(c.drives, drive).string() + "\"\r\n"
                                   : std::string("imgmount ") + drive + " \"" +
                                         c.images.at(drive)->path() + "\" -t floppy\r\n";
+    for (const auto& [drive, file] : run.disks)
+        lines += std::string("imgmount ") + drive + " \"" + file.string() + "\" -t floppy\r\n";
     lines += version + "\r\n";
     lines += std::string(1, s.current_drive) + ":\r\n";
     if (!s.current_directory.empty())
@@ -121,6 +126,8 @@ prepared_case prepare(const dosbox_case& run, const dos_build& build, size_t ind
     lines += std::string(1, program_drive) + ":\\RUNCASE.COM " + x + ".CAS\r\n";
     lines += std::string(1, program_drive) + ":\r\n";
     for (char drive : s.drives)
+        lines += std::string("mount -u ") + drive + "\r\n";
+    for (const auto& [drive, file] : run.disks)
         lines += std::string("mount -u ") + drive + "\r\n";
     batch_file += lines;
     return c;
@@ -272,7 +279,7 @@ void run_batch(const std::vector<const dosbox_case*>& batch, std::vector<dos_run
 } // namespace
 
 dosbox_case dosbox_case_of(const scenario& s) {
-    dosbox_case c{s, "", ""};
+    dosbox_case c{s, "", "", {}};
     for (const std::string& a : s.arguments) {
         if (a.empty() || a.find_first_of(" \t\r\n") != std::string::npos)
             c.problem = "the argument \"" + a + "\" cannot stand on an MS-DOS command line";

@@ -19,11 +19,13 @@ struct dos_build {
 
 // One run: the scenario's drives, files, version, environment and standard input, with the
 // command tail that the program finds in its program segment prefix. `problem` says why the
-// scenario cannot be run by the DOS build at all.
+// scenario cannot be run by the DOS build at all. `disks` are diskette images mounted as
+// further drives just as they are, neither laid out nor read back: a disk a test made itself.
 struct dosbox_case {
     scenario s;
     std::string command_tail;
     std::string problem;
+    std::map<char, std::filesystem::path> disks{};
 };
 
 // The run of a scenario, with the command tail that COMMAND.COM builds from its arguments.

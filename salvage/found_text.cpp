@@ -14,8 +14,14 @@ DOS_DATA dos_buffer<512> found_file_buffer;
 
 // The data clusters as the scan reads them: most of a disk is tried one cluster after the next,
 // each by its first sector, so sectors are read in runs of this many bytes, one call for the
-// first sectors of several clusters. Nothing writes to the disk while it is scanned.
-constexpr uint16_t read_ahead_bytes = 8192;
+// first sectors of several clusters. Nothing writes to the disk while it is scanned. A .COM
+// program's one segment has room for one block of them; the host's, for the calls to cost
+// less than reading the image once.
+#ifdef MSDOS_HOST
+constexpr uint16_t read_ahead_bytes = 16384;
+#else
+constexpr uint16_t read_ahead_bytes = 1024;
+#endif
 DOS_DATA dos_buffer<read_ahead_bytes> read_ahead;
 
 // `count` sectors from `first` on to `at` in `owner`, through the run read ahead where they fit.

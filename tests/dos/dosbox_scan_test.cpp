@@ -51,8 +51,7 @@ TEST(dosbox_scan, finds_no_disk_behind_dosbox_drives_where_the_host_reads_one) {
 
     ASSERT_TRUE(dos[1].problem.empty()) << dos[1].problem;
     EXPECT_EQ(visible(dos[1].result.output), "");
-    EXPECT_EQ(visible(dos[1].result.error),
-              visible("drive C: cannot be read as a disk\r\n"));
+    EXPECT_EQ(visible(dos[1].result.error), visible("drive C: cannot be read as a disk\r\n"));
     EXPECT_EQ(dos[1].result.status, 0);
 
     scenario on_host = on_image_as_drive_a("scan", "salvage", image);

@@ -77,11 +77,11 @@ dos_error give_device(dos_device device, bool readable, bool writable, dos_regis
     return dos_ok;
 }
 
-} // namespace
-
-// CX holds the attributes of a new file. A name with a wildcard gives 3, as a name whose
-// path cannot be made does.
-dos_error service_create(dos_registers& r) {
+// Functions 3Ch and 5Bh: CX holds the attributes of a new file. A name with a wildcard gives 3,
+// as a name whose path cannot be made does. 5Bh makes a file only where the name is not taken,
+// and gives 80 otherwise, decided by the drive in the step that makes the entry (a file open
+// through another handle is refused so too). A device opens alike for both.
+dos_error create_file(dos_registers& r, bool only_new) {
     if ((r.cx & ~uint16_t{attribute::settable}) != 0)
         return dos_access_denied;
     parsed_name name;
@@ -92,34 +92,29 @@ dos_error service_create(dos_registers& r) {
         return give_device(name.device, true, true, r);
     if (name.wildcard)
         return name_with_wildcard(*on, name, dos_path_not_found);
-    if (dos_error e = check_not_open(*on, name); e != dos_ok)
-        return e;
+    if (!only_new)
+        if (dos_error e = check_not_open(*on, name); e != dos_ok)
+            return e;
     std::unique_ptr<open_file> file;
-    if (dos_error e = on->create(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
+    uint8_t attributes = static_cast<uint8_t>(r.cx);
+    dos_error e =
+        only_new ? on->create_new(name, attributes, file) : on->create(name, attributes, file);
+    if (e != dos_ok)
         return e;
     return give_handle(std::move(file), r);
 }
 
-// Function 5Bh, from version 3 on: create as 3Ch does, but only a file that is not there; a
-// taken name gives 80, decided by the drive in the step that makes the entry. A device opens
-// as with 3Ch.
+} // namespace
+
+dos_error service_create(dos_registers& r) {
+    return create_file(r, false);
+}
+
+// Function 5Bh came with version 3.
 dos_error service_create_new(dos_registers& r) {
     if (settings().major_version < 3)
         return dos_invalid_function;
-    if ((r.cx & ~uint16_t{attribute::settable}) != 0)
-        return dos_access_denied;
-    parsed_name name;
-    drive* on = nullptr;
-    if (dos_error e = resolve_name(request_name(r), name, on); e != dos_ok)
-        return e;
-    if (name.device != dos_device::none)
-        return give_device(name.device, true, true, r);
-    if (name.wildcard)
-        return name_with_wildcard(*on, name, dos_path_not_found);
-    std::unique_ptr<open_file> file;
-    if (dos_error e = on->create_new(name, static_cast<uint8_t>(r.cx), file); e != dos_ok)
-        return e;
-    return give_handle(std::move(file), r);
+    return create_file(r, true);
 }
 
 // AL holds the access code and, from version 3 on, the sharing mode. A name with a wildcard

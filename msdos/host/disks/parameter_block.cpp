@@ -16,6 +16,15 @@ stated_parameters parameters_of_boot_sector(const uint8_t* sector) {
         p.total_sectors = little_endian_long(sector + 0x20);
     p.media = sector[0x15];
     p.fat_sectors = little_endian_word(sector + 0x16);
+    if (p.fat_sectors == 0) {
+        p.fat32_block = true;
+        p.fat_sectors = little_endian_long(sector + 0x24);
+        p.extended_flags = little_endian_word(sector + 0x28);
+        p.fs_version = little_endian_word(sector + 0x2A);
+        p.root_cluster = little_endian_long(sector + 0x2C);
+        p.fsinfo_sector = little_endian_word(sector + 0x30);
+        p.backup_boot_sector = little_endian_word(sector + 0x32);
+    }
     return p;
 }
 

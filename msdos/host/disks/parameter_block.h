@@ -26,9 +26,18 @@ struct stated_parameters {
     uint32_t total_sectors = 0;
     uint32_t fat_sectors = 0;
     uint8_t media = 0;
+    // A FAT32 boot sector's block states no root area and its FAT's sectors in a long word of
+    // its own (and the word at 16h, zero, says so); the rest is only FAT32's.
+    bool fat32_block = false;
+    uint16_t extended_flags = 0; // bits 0-3 the active FAT, bit 7 set: only that one is kept
+    uint16_t fs_version = 0;
+    uint32_t root_cluster = 0;
+    uint32_t fsinfo_sector = 0;
+    uint32_t backup_boot_sector = 0;
 };
 
-// The BIOS parameter block of a boot sector (at least the first 36 bytes of it).
+// The BIOS parameter block of a boot sector (at least the first 54 bytes of it; the first 36
+// for a block that is not FAT32's).
 stated_parameters parameters_of_boot_sector(const uint8_t* sector);
 
 } // namespace disks

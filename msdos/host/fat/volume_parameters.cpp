@@ -72,6 +72,11 @@ bool check_parameters(const disks::stated_parameters& s, uint32_t available, vol
     out.cluster_count = static_cast<uint32_t>(clusters);
     out.codec = &codec;
     out.media = s.media;
+    out.root_cluster = 0;
+    out.fsinfo_sector = 0;
+    out.backup_boot_sector = 0;
+    out.mirrored = true;
+    out.active_fat = 0;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// The numbers that describe a FAT12 or FAT16 volume as they stand once checked, from those
+// The numbers that describe a FAT volume as they stand once checked, from those
 // that its layout states (disks/parameter_block.h).
 #pragma once
 
@@ -18,14 +18,25 @@ struct volume_parameters {
     uint32_t fat_start;    // the first FAT's first sector; everything before is reserved
     uint32_t fat_sectors;
     uint32_t fat_count;
+    // FAT12 and FAT16 keep the root in an area of fixed size after the FATs; FAT32 in a chain
+    // from `root_cluster`, and then the area is empty (root_sectors and root_entries 0).
     uint32_t root_start;
     uint32_t root_sectors;
     uint32_t root_entries;
-    uint32_t data_start; // cluster 2's first sector
+    uint32_t root_cluster; // 0 but on FAT32
+    uint32_t data_start;   // cluster 2's first sector
     uint32_t total_sectors;
     uint32_t cluster_count; // data clusters: 2 to cluster_count + 1
-    const fat_codec* codec; // the FAT's width: 12 or 16 bits
+    const fat_codec* codec; // the FAT's width: 12, 16 or 32 bits
     uint8_t media;
+    // FAT32 alone: its FSInfo sector and backup boot sector (0 for none), and whether every FAT
+    // copy is kept or only `active_fat`, which is then the copy read and written.
+    uint32_t fsinfo_sector;
+    uint32_t backup_boot_sector;
+    bool mirrored;       // true on FAT12 and FAT16
+    uint32_t active_fat; // 0 on a mirrored volume
+
+    bool is_fat32() const { return root_cluster != 0; }
 
     uint32_t last_cluster() const { return cluster_count + 1; }
     bool is_data_cluster(uint32_t cluster) const {

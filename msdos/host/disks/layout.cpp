@@ -62,7 +62,8 @@ layout_match rainbow_diskette_volume(sector_device& disk, const uint8_t*) {
 }
 
 bool is_fat_partition_type(uint8_t type) {
-    return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E;
+    return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E || type == 0x0B ||
+           type == 0x0C;
 }
 
 // The first FAT partition of an MBR, whose entries count the disk's sectors. A boot sector

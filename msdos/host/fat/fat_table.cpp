@@ -11,6 +11,8 @@ dos_error fat_table::load() {
     on_disk_.assign(copy_bytes * volume_.fat_count, 0);
     changed_.assign(volume_.fat_sectors, false);
     lowest_free_ = 2;
+    free_change_ = 0;
+    last_allocated_ = 0;
     if (dos_error e = sectors_.read(volume_.fat_start, volume_.fat_sectors, on_disk_.data());
         e != dos_ok)
         return e;
@@ -34,7 +36,10 @@ uint32_t fat_table::entry(uint32_t cluster) const {
 }
 
 void fat_table::set_entry(uint32_t cluster, uint32_t value) {
+    bool was_free = entry(cluster) == 0;
     codec_.write(bytes_.data(), cluster, value);
+    bool is_free = entry(cluster) == 0;
+    free_change_ += int64_t{is_free} - int64_t{was_free};
     mark_entry(changed_, cluster);
     if ((value & codec_.mask) == 0 && cluster < lowest_free_)
         lowest_free_ = cluster;
@@ -64,6 +69,7 @@ bool fat_table::allocate(uint32_t& cluster) {
         if (entry(c) == 0) {
             set_entry(c, end_of_chain());
             cluster = c;
+            last_allocated_ = c;
             lowest_free_ = c + 1;
             return true;
         }

@@ -36,6 +36,11 @@ class fat_table {
     // The lowest free cluster, marked as the end of a chain; false when the disk is full.
     bool allocate(uint32_t& cluster);
     void release(uint32_t cluster);
+    // How many more clusters are free than when the table was loaded (fewer: negative), and
+    // the last cluster allocate() gave (0 for none): what a FAT32 volume's FSInfo sector
+    // keeps count of.
+    int64_t free_clusters_change() const { return free_change_; }
+    uint32_t last_allocated() const { return last_allocated_; }
 
     // Writes every changed sector to every FAT copy, in one write: from the first changed
     // sector of the first copy to the last of the last copy, the sectors between with them.
@@ -62,6 +67,8 @@ class fat_table {
     std::vector<uint8_t> on_disk_; // every copy, as last read or written
     std::vector<bool> changed_;    // per sector of one copy
     uint32_t lowest_free_ = 2;     // no free cluster lies below it
+    int64_t free_change_ = 0;
+    uint32_t last_allocated_ = 0;
 };
 
 } // namespace fat

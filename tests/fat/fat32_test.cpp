@@ -108,10 +108,8 @@ struct untouched_case {
 // A sector whose count is out of range, or that lacks a signature, is never written.
 TEST_F(fat32_test, a_wrong_fsinfo_sector_is_never_written) {
     const untouched_case cases[] = {
-        {"count_past_the_clusters", 0x1E8, 200000},
-        {"count_unknown", 0x1E8, unknown},
-        {"lead_signature", 0x000, 0x41615253},
-        {"struct_signature", 0x1E4, 0x61417273},
+        {"count_past_the_clusters", 0x1E8, 200000}, {"count_unknown", 0x1E8, unknown},
+        {"lead_signature", 0x000, 0x41615253},      {"struct_signature", 0x1E4, 0x61417273},
         {"trail_signature", 0x1FC, 0xAA550001},
     };
     for (const untouched_case& c : cases) {

@@ -150,6 +150,7 @@ TEST(fat_mount, a_small_fat32_volume_is_fat32) {
     ASSERT_EQ(volume->create(dos_path_of("SMALL.TXT"), 0, file), dos_ok);
     write_all(*file, "small");
     ASSERT_EQ(file->close(), dos_ok);
+    file.reset();
     volume.reset();
     volume = mount_image(image.path(), reason);
     ASSERT_NE(volume, nullptr) << reason;

@@ -1,6 +1,7 @@
 #include "crash_checks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "fault_checks.h"
@@ -80,18 +81,58 @@ std::vector<std::string> crash_problems(const whole_run& whole, const outcome& k
     return problems;
 }
 
+namespace {
+
+// The number after `prefix` at the start of `text`, and where it ends; false for none.
+bool number_after(const std::string& text, const std::string& prefix, long& number, size_t& end) {
+    if (!text.starts_with(prefix) || prefix.size() >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[prefix.size()])))
+        return false;
+    number = std::stol(text.substr(prefix.size()), &end);
+    end += prefix.size();
+    return true;
+}
+
+// A FAT32 volume's FSInfo count stated unknown, or off by exactly the lost clusters that
+// fsck.fat reclaimed before it counted: right for the FAT as the disk holds it.
+bool fsinfo_right_or_unknown(const std::string& line, long reclaimed) {
+    long stated = 0, really = 0;
+    size_t end = 0;
+    if (line.starts_with("Free cluster summary uninitialized (should be "))
+        return true;
+    if (!number_after(line, "Free cluster summary wrong (", stated, end))
+        return false;
+    std::string rest = line.substr(end);
+    return number_after(rest, " vs. really ", really, end) && rest.substr(end) == ")" &&
+           really - stated == reclaimed;
+}
+
+} // namespace
+
 std::vector<std::string> worse_than_lost_clusters(const std::string& reports) {
     std::vector<std::string> worse;
     std::istringstream lines(reports);
+    long reclaimed = 0;
+    bool after_fsinfo = false;
     for (std::string line; std::getline(lines, line);) {
         // Each report begins with its drive's letter and the tool's version line.
         bool version =
             line.size() > 3 && line[1] == ':' && line.substr(2).starts_with(" fsck.fat ");
-        bool lost = line.starts_with("Reclaimed ") && line.find(" unused cluster") != line.npos;
+        if (version)
+            reclaimed = 0;
+        long count = 0;
+        size_t end = 0;
+        bool lost = number_after(line, "Reclaimed ", count, end) &&
+                    line.find(" unused cluster") != line.npos;
+        if (lost)
+            reclaimed += count;
         bool copies =
             line == "FATs differ but appear to be intact." || line == "  Using first FAT.";
         bool summary = line.find(" files, ") != line.npos && line.ends_with(" clusters");
-        if (!version && !lost && !copies && !summary && !line.empty() &&
+        bool fsinfo = fsinfo_right_or_unknown(line, reclaimed);
+        bool correcting = after_fsinfo && line == "  Auto-correcting.";
+        after_fsinfo = fsinfo;
+        if (!version && !lost && !copies && !summary && !fsinfo && !correcting && !line.empty() &&
             line != "Leaving filesystem unchanged.")
             worse.push_back(line);
     }

@@ -30,6 +30,8 @@ std::map<std::string, figures> totals;
 std::string drives_name(const scenario& s) {
     if (!s.drive_kinds.empty())
         return "drives of different kinds";
+    if (s.image_kilobytes == 65536)
+        return "FAT32 image drives";
     return s.drives_as == drive_kind::rainbow       ? "Rainbow images"
            : s.drives_as == drive_kind::rainbow_imd ? "Rainbow containers"
                                                     : "image drives";
@@ -120,11 +122,39 @@ INSTANTIATE_TEST_SUITE_P(bootmender_on_rainbow_imd, crash_sweep,
                          testing::ValuesIn(on_drives_of_kind(bootmender_scenarios(),
                                                              drive_kind::rainbow_imd)),
                          scenario_test_name);
+// A few rows on FAT32 volumes, whose FSInfo count must be right for the FAT or unknown.
+INSTANTIATE_TEST_SUITE_P(on_fat32, crash_sweep, testing::ValuesIn(fat32_sweep_rows()),
+                         scenario_test_name);
 // The lost file in a container and the temp file on a folder, a raw image or a second
 // container, and the other way round: the text must be on the one drive's disk before the temp
 // file goes from the other's.
 INSTANTIATE_TEST_SUITE_P(salvage_across_drives, crash_sweep,
                          testing::ValuesIn(salvage_across_drives()), scenario_test_name);
+
+// An FSInfo count that a killed run may leave: unknown, or right for the FAT as the disk holds
+// it, which fsck.fat counts after it has freed the lost clusters.
+TEST(crash_verdict, takes_an_fsinfo_count_right_for_the_fat_on_disk_or_unknown) {
+    struct verdict {
+        std::string report;
+        size_t worse;
+    };
+    const verdict verdicts[] = {
+        {"A: fsck.fat 4.2\nFree cluster summary uninitialized (should be 5)\n", 0},
+        {"A: fsck.fat 4.2\nReclaimed 2 unused clusters (1024 bytes) in 1 chain.\n"
+         "Free cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n",
+         0},
+        {"A: fsck.fat 4.2\nFree cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n", 1},
+        {"A: fsck.fat 4.2\nReclaimed 1 unused cluster (512 bytes).\n"
+         "Free cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n",
+         1},
+        // The reclaimed clusters of one drive explain nothing of another's count.
+        {"A: fsck.fat 4.2\nReclaimed 2 unused clusters (1024 bytes) in 1 chain.\n"
+         "C: fsck.fat 4.2\nFree cluster summary wrong (10 vs. really 12)\n",
+         1},
+    };
+    for (const verdict& v : verdicts)
+        EXPECT_EQ(worse_than_lost_clusters(v.report).size(), v.worse) << v.report;
+}
 
 // The figures of the sweep, one line per program and kind of drive that ran.
 class figures_report : public testing::Environment {

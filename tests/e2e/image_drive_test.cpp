@@ -1,5 +1,6 @@
 // Both programs on a disk image drive: A is a 360 KB diskette image made with mkfs.fat and
 // filled with mtools; what the run leaves is read back with mtools and judged by fsck.fat.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -53,6 +54,37 @@ TEST(image_drive, salvage_recovers_a_file_whose_temp_file_is_in_a_tmp) {
     EXPECT_EQ(image.fsck_report(), "");
     EXPECT_EQ(size_of_file(image.path()), size);
     EXPECT_SAME_BYTES(image.reserved_bytes(), reserved);
+}
+
+// A FAT32 volume whose backup boot sector differs: mounted by the boot sector, the backup left
+// as it is, and one line says so before the run goes on as on any other volume.
+TEST(image_drive, a_backup_boot_sector_that_differs_is_said_at_start) {
+    scratch_folder scratch;
+    scratch_image image(image_kinds[7]);
+    std::string text = text_without_nul(3000, 'b');
+    fill_image(image, {folder("TMP"), file("TMP/zor70000.000", temp_file_in_three_blocks(text))});
+    uint64_t backup = 6 * uint64_t{image.sector_size()};
+    image.patch(backup + 3, "OTHERSYS");
+    std::string backup_bytes = read_bytes(image.path(), backup, image.sector_size());
+
+    scenario s = on_image("salvage", image);
+    s.arguments = {"NOTES.TXT"};
+    s.environment.push_back({"TMP", "A:\\TMP"});
+    s.expected_files = {};
+    s.expected_error = "msdos: MSDOS_DRIVE_A=" + image.path() +
+                       ": the backup boot sector (sector 6) differs from the boot sector; the "
+                       "volume is mounted by the boot sector\n";
+    expect_outcome(s, run_on_host(s, scratch.path()));
+
+    EXPECT_EQ(image.contents("::/NOTES.TXT"), with_crlf(text));
+    // fsck.fat finds the difference, and nothing else: the version, four lines of the
+    // difference, the summary.
+    std::string fsck = image.fsck_report();
+    EXPECT_NE(fsck.find("\nThere are differences between boot sector and its backup.\n"),
+              std::string::npos)
+        << fsck;
+    EXPECT_EQ(std::count(fsck.begin(), fsck.end(), '\n'), 6) << fsck;
+    EXPECT_EQ(read_bytes(image.path(), backup, image.sector_size()), backup_bytes);
 }
 
 // The patch rewrites two bytes of IO.SYS where they lie, and the attributes of its entry; the

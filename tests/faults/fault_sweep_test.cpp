@@ -98,6 +98,9 @@ TEST_P(fault_sweep, survives_every_fault_of_every_call) {
 }
 
 INSTANTIATE_ON_EVERY_TABLE(fault_sweep);
+// A few rows on FAT32 volumes.
+INSTANTIATE_TEST_SUITE_P(on_fat32, fault_sweep, testing::ValuesIn(fat32_sweep_rows()),
+                         scenario_test_name);
 // The lost file in a container and the temp file on a folder, a raw image or a second
 // container, and the other way round.
 INSTANTIATE_TEST_SUITE_P(salvage_across_drives, fault_sweep,

@@ -136,17 +136,17 @@ INSTANTIATE_TEST_SUITE_P(salvage_across_drives, crash_sweep,
 TEST(crash_verdict, takes_an_fsinfo_count_right_for_the_fat_on_disk_or_unknown) {
     struct verdict {
         std::string report;
-        size_t worse;
+        size_t worse; // lines named worse: a wrong count and its correction
     };
     const verdict verdicts[] = {
         {"A: fsck.fat 4.2\nFree cluster summary uninitialized (should be 5)\n", 0},
         {"A: fsck.fat 4.2\nReclaimed 2 unused clusters (1024 bytes) in 1 chain.\n"
          "Free cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n",
          0},
-        {"A: fsck.fat 4.2\nFree cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n", 1},
+        {"A: fsck.fat 4.2\nFree cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n", 2},
         {"A: fsck.fat 4.2\nReclaimed 1 unused cluster (512 bytes).\n"
          "Free cluster summary wrong (10 vs. really 12)\n  Auto-correcting.\n",
-         1},
+         2},
         // The reclaimed clusters of one drive explain nothing of another's count.
         {"A: fsck.fat 4.2\nReclaimed 2 unused clusters (1024 bytes) in 1 chain.\n"
          "C: fsck.fat 4.2\nFree cluster summary wrong (10 vs. really 12)\n",

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "fat/fat_table.h"
 #include "disks/disk.h"
 #include "disks/raw_image_disk.h"
+#include "fat/fat_table.h"
 #include "fat/sectors.h"
 #include "fat/volume.h"
 #include "fat_fixture.h"
@@ -94,9 +94,8 @@ fat::volume_parameters parameters_of(const layout& l, uint32_t sectors_per_clust
     p.sectors_per_cluster = sectors_per_cluster;
     p.cluster_size = sector_size * sectors_per_cluster;
     p.fat_start = 1;
-    p.fat_sectors =
-        static_cast<uint32_t>(((uint64_t{l.clusters} + 2) * l.codec.bits + 8 * sector_size - 1) /
-                              (8 * sector_size));
+    p.fat_sectors = static_cast<uint32_t>(
+        ((uint64_t{l.clusters} + 2) * l.codec.bits + 8 * sector_size - 1) / (8 * sector_size));
     p.fat_count = l.fat_count;
     p.root_start = p.fat_start + p.fat_count * p.fat_sectors;
     bool fat32 = l.codec.bits == 32;
@@ -503,9 +502,9 @@ TEST(fat_table_on_images, an_unmirrored_fat32_volume_writes_only_its_active_copy
                         static_cast<uint8_t>(fsinfo[490]) << 16 |
                         static_cast<uint32_t>(static_cast<uint8_t>(fsinfo[491])) << 24;
         free -= static_cast<uint32_t>(bad.size());
-        image.patch(488 + 512, std::string{static_cast<char>(free), static_cast<char>(free >> 8),
-                                           static_cast<char>(free >> 16),
-                                           static_cast<char>(free >> 24)});
+        image.patch(488 + 512,
+                    std::string{static_cast<char>(free), static_cast<char>(free >> 8),
+                                static_cast<char>(free >> 16), static_cast<char>(free >> 24)});
         if (flags == 0) {
             EXPECT_EQ(image.fsck_report(), "");
             EXPECT_EQ(copy(0), copy(1));

@@ -135,7 +135,8 @@ dos_error cut_file(volume_state& volume, file_node& node, uint32_t length) {
         return e;
     if (keep == 0)
         node.entry.first_cluster = 0;
-    if (dos_error e = write_entry(*volume.sectors, node.place, node.entry); e != dos_ok)
+    if (dos_error e = write_entry(*volume.sectors, volume.parameters, node.place, node.entry);
+        e != dos_ok)
         return e;
     dos_error e = dos_ok;
     for (uint32_t cluster : freed)
@@ -306,7 +307,7 @@ dos_error file::store_entry() {
         return e;
     if (dos_error e = sectors.keep_order(); e != dos_ok)
         return e;
-    if (dos_error e = write_entry(sectors, node.place, entry); e != dos_ok)
+    if (dos_error e = write_entry(sectors, volume_->parameters, node.place, entry); e != dos_ok)
         return e;
     node.entry = entry;
     node.written = false;

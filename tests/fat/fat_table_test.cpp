@@ -400,45 +400,48 @@ class logging_disk final : public disks::sector_device {
 const image_kind volume_2G_FAT16{"volume_2G_FAT16", 2 * 1024 * 1024, "-F 16", 0};
 
 // A mount reads the first sector of each FAT copy, and a file read after it the sectors of its
-// chain: on a 2 GiB volume, 2 of its 256 FAT sectors.
+// chain: on a 2 GiB volume, 2 of its 256 FAT sectors on FAT16, of its 8000 or so on FAT32.
 TEST(fat_table_on_images, a_mount_and_a_read_of_a_large_volume_read_only_the_fat_sectors_needed) {
-    scratch_image image(volume_2G_FAT16);
-    const std::string bytes = random_bytes(200000, 30);
-    image.put("::/A.BIN", bytes);
-    std::string reason;
-    auto file = disks::raw_image_disk::open(image.path(), false, reason);
-    ASSERT_NE(file, nullptr) << reason;
-    std::map<uint32_t, int> reads;
-    auto disk = std::make_unique<logging_disk>(std::move(file), reads);
-    disks::layout_match layout = disks::find_volume(*disk);
-    ASSERT_EQ(layout.outcome, disks::layout_outcome::found) << layout.reason;
-    auto volume = fat::volume::mount(
-        std::move(disk), std::move(layout.volume), [] { return test_stamp; }, reason);
-    ASSERT_NE(volume, nullptr) << reason;
-    uint32_t fat_start = image.reserved_sectors(), fat_sectors = image.fat_sectors();
-    ASSERT_GE(fat_sectors, 128u);
-    auto fat_reads = [&] {
-        std::map<uint32_t, int> in_fat;
-        for (const auto& [s, n] : reads)
-            if (s >= fat_start && s < fat_start + 2 * fat_sectors)
-                in_fat[s - fat_start] = n;
-        return in_fat;
-    };
-    std::map<uint32_t, int> first_of_each{{0, 1}, {fat_sectors, 1}};
-    EXPECT_EQ(fat_reads(), first_of_each) << "the mount";
-    std::unique_ptr<fat::file> a;
-    ASSERT_EQ(volume->open(dos_path_of("A.BIN"), 0, a), dos_ok);
-    EXPECT_SAME_BYTES(read_all(*a), bytes);
-    EXPECT_EQ(fat_reads(), first_of_each) << "the read of a file whose chain lies in sector 0";
-    EXPECT_EQ(a->close(), dos_ok);
-    std::unique_ptr<fat::file> b;
-    ASSERT_EQ(volume->create(dos_path_of("B.BIN"), 0, b), dos_ok);
-    write_all(*b, bytes);
-    EXPECT_EQ(b->close(), dos_ok);
-    volume.reset();
-    EXPECT_EQ(image.fsck_report(), "");
-    EXPECT_SAME_BYTES(image.contents("::/B.BIN"), bytes);
-    EXPECT_EQ(image.fat_copy(0), image.fat_copy(1));
+    for (const image_kind* kind : {&volume_2G_FAT16, &volume_2G_FAT32}) {
+        SCOPED_TRACE(kind->name);
+        scratch_image image(*kind);
+        const std::string bytes = random_bytes(200000, 30);
+        image.put("::/A.BIN", bytes);
+        std::string reason;
+        auto file = disks::raw_image_disk::open(image.path(), false, reason);
+        ASSERT_NE(file, nullptr) << reason;
+        std::map<uint32_t, int> reads;
+        auto disk = std::make_unique<logging_disk>(std::move(file), reads);
+        disks::layout_match layout = disks::find_volume(*disk);
+        ASSERT_EQ(layout.outcome, disks::layout_outcome::found) << layout.reason;
+        auto volume = fat::volume::mount(
+            std::move(disk), std::move(layout.volume), [] { return test_stamp; }, reason);
+        ASSERT_NE(volume, nullptr) << reason;
+        uint32_t fat_start = image.reserved_sectors(), fat_sectors = image.fat_sectors();
+        ASSERT_GE(fat_sectors, 128u);
+        auto fat_reads = [&] {
+            std::map<uint32_t, int> in_fat;
+            for (const auto& [s, n] : reads)
+                if (s >= fat_start && s < fat_start + 2 * fat_sectors)
+                    in_fat[s - fat_start] = n;
+            return in_fat;
+        };
+        std::map<uint32_t, int> first_of_each{{0, 1}, {fat_sectors, 1}};
+        EXPECT_EQ(fat_reads(), first_of_each) << "the mount";
+        std::unique_ptr<fat::file> a;
+        ASSERT_EQ(volume->open(dos_path_of("A.BIN"), 0, a), dos_ok);
+        EXPECT_SAME_BYTES(read_all(*a), bytes);
+        EXPECT_EQ(fat_reads(), first_of_each) << "the read of a file whose chain lies in sector 0";
+        EXPECT_EQ(a->close(), dos_ok);
+        std::unique_ptr<fat::file> b;
+        ASSERT_EQ(volume->create(dos_path_of("B.BIN"), 0, b), dos_ok);
+        write_all(*b, bytes);
+        EXPECT_EQ(b->close(), dos_ok);
+        volume.reset();
+        EXPECT_EQ(image.fsck_report(), "");
+        EXPECT_SAME_BYTES(image.contents("::/B.BIN"), bytes);
+        EXPECT_EQ(image.fat_copy(0), image.fat_copy(1));
+    }
 }
 
 // A FAT32 volume's boot sector as the table needs it: the numbers mkfs.fat wrote.
@@ -522,6 +525,27 @@ TEST(fat_table_on_images, an_unmirrored_fat32_volume_writes_only_its_active_copy
             EXPECT_EQ(clusters.substr(0, 3), "<9>") << clusters;
         }
     }
+}
+
+// Mounted, a volume whose FAT is not mirrored keeps the file it writes in its active copy
+// alone, where mtools reads it.
+TEST(fat_table_on_images, a_file_written_on_an_unmirrored_fat32_volume_is_in_its_active_copy) {
+    scratch_image image(image_kinds[7]); // volume_64M_FAT32
+    image.patch(0x28, "\x81");
+    image.patch(6 * 512 + 0x28, "\x81"); // the backup boot sector
+    std::string copy_0 = image.fat_copy(0);
+    const std::string bytes = random_bytes(20000, 32);
+    {
+        std::string reason;
+        auto volume = mount_image(image.path(), reason);
+        ASSERT_NE(volume, nullptr) << reason;
+        std::unique_ptr<fat::file> file;
+        ASSERT_EQ(volume->create(dos_path_of("NEW.BIN"), 0, file), dos_ok);
+        write_all(*file, bytes);
+        EXPECT_EQ(file->close(), dos_ok);
+    }
+    EXPECT_EQ(image.fat_copy(0), copy_0);
+    EXPECT_SAME_BYTES(image.contents("::/NEW.BIN"), bytes);
 }
 
 } // namespace

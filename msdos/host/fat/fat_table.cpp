@@ -256,8 +256,30 @@ dos_error fat_table::still_on_disk(const std::vector<uint32_t>& to_release) {
         return dos_ok;
     uint32_t from = 0, to = 0;
     run_to_write(*changed.begin(), *changed.rbegin(), from, to);
-    return sectors_.still_holds(volume_.fat_start + from, to - from,
-                                [&](const uint8_t* on_disk) { return as_held(from, to, on_disk); });
+    // Only the sectors read here are compared, each run of them in one read: the others hold
+    // nothing that this table relied on, and the flush reads them in its own check.
+    uint32_t size = volume_.sector_size;
+    std::vector<uint8_t> expected;
+    uint32_t run_from = 0, run_to = 0;
+    auto check_run = [&]() -> dos_error {
+        if (run_to == run_from)
+            return dos_ok;
+        return sectors_.still_holds(volume_.fat_start + from + run_from, run_to - run_from,
+                                    expected.data());
+    };
+    dos_error e = dos_ok;
+    for_each_held(from, to, [&](uint32_t at, held_sector&, const uint8_t* last_seen) {
+        if (e != dos_ok)
+            return;
+        if (at != run_to) {
+            e = check_run();
+            expected.clear();
+            run_from = run_to = at;
+        }
+        expected.insert(expected.end(), last_seen, last_seen + size);
+        ++run_to;
+    });
+    return e != dos_ok ? e : check_run();
 }
 
 } // namespace fat

@@ -1,11 +1,13 @@
 /* Times commands against each other, interleaved, so that a shared machine slows them alike.
 
-       timer ROUNDS RUNS [-i IN] [-o OUT] [-l FROM TO] [-c FROM TO] [-x PATH]... \
+       timer ROUNDS RUNS [-i IN] [-o OUT] [-l FROM TO] [-c FROM TO] [-s FROM TO] [-x PATH]... \
              -- COMMAND ARG... [::: COMMAND ARG...]...
 
    Each round runs every command RUNS times, the commands taking turns run by run in an order
    that rotates; a round of the same kind goes first and is not counted. Before every run,
-   untimed: -l makes TO a hard link of FROM, -c a copy of FROM, -x removes PATH. Every run
+   untimed: -l makes TO a hard link of FROM, -c a copy of FROM, -s a copy with FROM's holes
+   (a sparse disk image of gigabytes, of which only the written stretches are copied), -x
+   removes PATH. Every run
    gets IN as standard input (opened afresh) and OUT as standard output (/dev/null).
 
    Prints one line per command, "time N MEDIAN Q1 Q3" in milliseconds per run over the rounds,
@@ -27,7 +29,7 @@ extern char** environ;
 enum { max_commands = 8, max_steps = 8 };
 
 struct step {
-    char kind; /* 'l', 'c' or 'x' */
+    char kind; /* 'l', 'c', 's' or 'x' */
     const char* from;
     const char* to;
 };
@@ -61,6 +63,37 @@ static void copy_file(const char* from, const char* to) {
         fail("cannot copy", from);
 }
 
+static void copy_sparse(const char* from, const char* to) {
+    int in = open(from, O_RDONLY);
+    if (in < 0)
+        fail("cannot open", from);
+    int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0)
+        fail("cannot create", to);
+    off_t size = lseek(in, 0, SEEK_END);
+    if (size < 0 || ftruncate(out, size) != 0)
+        fail("cannot copy", from);
+    static char buffer[1 << 16];
+    for (off_t at = 0; at < size;) {
+        off_t data = lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        off_t hole = data < 0 ? -1 : lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            fail("cannot copy", from);
+        for (at = data; at < hole;) {
+            size_t want = hole - at < (off_t)sizeof buffer ? (size_t)(hole - at) : sizeof buffer;
+            ssize_t n = pread(in, buffer, want, at);
+            if (n <= 0 || pwrite(out, buffer, (size_t)n, at) != n)
+                fail("cannot copy", from);
+            at += n;
+        }
+    }
+    close(in);
+    if (close(out) != 0)
+        fail("cannot copy", to);
+}
+
 static void prepare(void) {
     for (int i = 0; i < step_count; ++i) {
         const struct step* s = &steps[i];
@@ -71,6 +104,8 @@ static void prepare(void) {
             fail("cannot link", s->to);
         if (s->kind == 'c')
             copy_file(s->from, s->to);
+        if (s->kind == 's')
+            copy_sparse(s->from, s->to);
     }
 }
 
@@ -130,8 +165,9 @@ int main(int argc, char** argv) {
             input = argv[++i];
         else if (strcmp(option, "-o") == 0 && i + 1 < argc)
             output = argv[++i];
-        else if ((strcmp(option, "-l") == 0 || strcmp(option, "-c") == 0) && i + 2 < argc &&
-                 step_count < max_steps) {
+        else if ((strcmp(option, "-l") == 0 || strcmp(option, "-c") == 0 ||
+                  strcmp(option, "-s") == 0) &&
+                 i + 2 < argc && step_count < max_steps) {
             steps[step_count++] = (struct step){option[1], argv[i + 1], argv[i + 2]};
             i += 2;
         } else if (strcmp(option, "-x") == 0 && i + 1 < argc && step_count < max_steps)

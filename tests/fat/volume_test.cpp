@@ -140,8 +140,9 @@ TEST_P(fat_volume_test, a_write_sets_the_end_where_it_stops) {
 // Copies that an interrupted run left unequal: the next change writes every copy again from the
 // first, as fsck.fat -a settles them.
 TEST_P(fat_volume_test, the_next_change_makes_unequal_fat_copies_equal) {
-    uint32_t last_of_second_copy = image->reserved_sectors() + 2 * image->fat_sectors() - 1;
-    image->patch(uint64_t{last_of_second_copy} * image->sector_size(), "\x01\x02\x03");
+    // In the sector whose entries the change reads: the table is read a sector at a time.
+    uint32_t first_of_second_copy = image->reserved_sectors() + image->fat_sectors();
+    image->patch(uint64_t{first_of_second_copy + 1} * image->sector_size() - 3, "\x01\x02\x03");
     mount();
     std::unique_ptr<fat::file> file;
     ASSERT_EQ(volume->create(dos_path_of("NEW.TXT"), 0, file), dos_ok);

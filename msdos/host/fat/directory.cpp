@@ -310,7 +310,9 @@ dos_error directory::add_at_end(uint32_t index, const dir_entry& entry, entry_pl
 // A new cluster of zeros (every entry ends the directory) linked at the end of the chain.
 dos_error directory::grow() {
     uint32_t cluster = 0;
-    if (!table_.allocate(cluster))
+    if (dos_error e = table_.allocate(cluster); e != dos_ok)
+        return e;
+    if (cluster == 0)
         return dos_access_denied;
     if (dos_error e = table_.still_on_disk(); e != dos_ok)
         return e;
@@ -323,7 +325,10 @@ dos_error directory::grow() {
     }
     uint32_t last_sector = sectors_of_directory_.back();
     uint32_t last_cluster = (last_sector - volume_.data_start) / volume_.sectors_per_cluster + 2;
-    table_.set_entry(last_cluster, cluster);
+    if (dos_error e = table_.set_entry(last_cluster, cluster); e != dos_ok) {
+        table_.release(cluster);
+        return e;
+    }
     for (uint32_t s = 0; s < volume_.sectors_per_cluster; ++s)
         sectors_of_directory_.push_back(volume_.first_sector_of(cluster) + s);
     entry_count_ = entries_in_sectors();

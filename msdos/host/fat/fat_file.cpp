@@ -101,17 +101,18 @@ class file_bytes {
 
 // Gives the file clusters until it has `wanted`, linking each at the end of its chain; stops
 // early when the disk is full.
-void grow_chain(volume_state& volume, file_node& node, uint64_t wanted) {
+dos_error grow_chain(volume_state& volume, file_node& node, uint64_t wanted) {
     while (node.clusters.size() < wanted) {
         uint32_t cluster = 0;
-        if (!volume.table->allocate(cluster))
-            return;
+        if (dos_error e = volume.table->allocate(cluster); e != dos_ok || cluster == 0)
+            return e;
         if (node.clusters.empty())
             node.entry.first_cluster = cluster;
-        else
-            volume.table->set_entry(node.clusters.back(), cluster);
+        else if (dos_error e = volume.table->set_entry(node.clusters.back(), cluster); e != dos_ok)
+            return e;
         node.clusters.push_back(cluster);
     }
+    return dos_ok;
 }
 
 uint64_t clusters_for(uint64_t bytes, uint32_t cluster_size) {
@@ -137,12 +138,14 @@ dos_error cut_file(volume_state& volume, file_node& node, uint32_t length) {
     if (dos_error e = write_entry(*volume.sectors, volume.parameters, node.place, node.entry);
         e != dos_ok)
         return e;
+    dos_error e = dos_ok;
     for (uint32_t cluster : freed)
-        volume.table->release(cluster);
+        e = e != dos_ok ? e : volume.table->release(cluster);
     node.clusters.resize(keep);
-    if (keep > 0)
-        volume.table->set_entry(node.clusters.back(), volume.table->end_of_chain());
-    return volume.table->flush();
+    if (keep > 0 && e == dos_ok)
+        e = volume.table->set_entry(node.clusters.back(), volume.table->end_of_chain());
+    dos_error flushed = volume.table->flush();
+    return e != dos_ok ? e : flushed;
 }
 
 // What a write may change of an open file, kept to be given back when the write meets
@@ -238,11 +241,12 @@ dos_error file::write_here(const uint8_t* bytes, size_t count, size_t& done) {
 
     uint64_t new_clusters_from = uint64_t{node.clusters.size()} * p.cluster_size;
     size_t held = node.clusters.size();
-    grow_chain(*volume_, node, clusters_for(end, p.cluster_size));
+    dos_error e = grow_chain(*volume_, node, clusters_for(end, p.cluster_size));
     uint64_t room = uint64_t{node.clusters.size()} * p.cluster_size;
     end = std::min(end, room);
     // Clusters just taken must still be free on the disk before their bytes go there.
-    dos_error e = node.clusters.size() > held ? volume_->table->still_on_disk() : dos_ok;
+    if (e == dos_ok && node.clusters.size() > held)
+        e = volume_->table->still_on_disk();
     file_bytes data(*volume_, node);
     if (e == dos_ok && position_ > old_size)
         e = data.write(old_size, nullptr, std::min<uint64_t>(position_, end) - old_size,

@@ -49,13 +49,19 @@ dos_error sector_io::write(uint32_t first, uint32_t count, const uint8_t* bytes)
 }
 
 dos_error sector_io::still_holds(uint32_t first, uint32_t count, const uint8_t* expected) {
+    size_t bytes = size_t{count} * sector_size();
+    return still_holds(first, count, [&](const uint8_t* on_disk) {
+        return std::memcmp(on_disk, expected, bytes) == 0;
+    });
+}
+
+dos_error sector_io::still_holds(uint32_t first, uint32_t count, const held_check& as_held) {
     if (!inside(first, count))
         return dos_general_failure;
-    size_t bytes = size_t{count} * sector_size();
-    on_disk_.resize(bytes);
+    on_disk_.resize(size_t{count} * sector_size());
     if (!geometry_.read(first, count, on_disk_.data()))
         return dos_general_failure;
-    if (std::memcmp(on_disk_.data(), expected, bytes) == 0)
+    if (as_held(on_disk_.data()))
         return dos_ok;
     met_another_writer_ = true;
     window_.drop();
@@ -69,6 +75,17 @@ dos_error sector_io::write_over(uint32_t first, uint32_t count, const uint8_t* e
     if (dos_error e = still_holds(first, count, expected); e != dos_ok)
         return e;
     return write(first, count, bytes);
+}
+
+dos_error sector_io::write_over(uint32_t first, uint32_t count, const composer& compose) {
+    if (read_only())
+        return dos_access_denied;
+    std::vector<uint8_t> bytes(size_t{count} * sector_size());
+    if (dos_error e = still_holds(
+            first, count, [&](const uint8_t* on_disk) { return compose(on_disk, bytes.data()); });
+        e != dos_ok)
+        return e;
+    return write(first, count, bytes.data());
 }
 
 dos_error sector_io::sync() {

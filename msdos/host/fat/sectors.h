@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "disks/sector_device.h"
@@ -52,6 +53,13 @@ class sector_io {
     // FAT or entries are never written over.
     dos_error write_over(uint32_t first, uint32_t count, const uint8_t* expected,
                          const uint8_t* bytes);
+    // As the two above, for sectors of which only some were read before: `as_held(on_disk)`
+    // says whether the disk's bytes are still as this volume last read or wrote them where it
+    // did, and `compose(on_disk, bytes)` says so too and fills the bytes to write from them.
+    using held_check = std::function<bool(const uint8_t* on_disk)>;
+    using composer = std::function<bool(const uint8_t* on_disk, uint8_t* bytes)>;
+    dos_error still_holds(uint32_t first, uint32_t count, const held_check& as_held);
+    dos_error write_over(uint32_t first, uint32_t count, const composer& compose);
     bool met_another_writer() const { return met_another_writer_; }
     // Every write so far made to last (general failure when the host fails).
     dos_error sync();

@@ -56,9 +56,11 @@ dos_error ready_to_free(volume_state& v, const std::vector<uint32_t>& clusters,
 
 // Frees `clusters`, which no entry names any longer, and stores the FAT.
 dos_error free_chain(volume_state& v, const std::vector<uint32_t>& clusters) {
+    dos_error e = dos_ok;
     for (uint32_t cluster : clusters)
-        v.table->release(cluster);
-    return v.table->flush();
+        e = e != dos_ok ? e : v.table->release(cluster);
+    dos_error flushed = v.table->flush();
+    return e != dos_ok ? e : flushed;
 }
 
 void forget_closed_files(volume_state& v) {

@@ -82,6 +82,21 @@ TEST_F(fat32_test, the_fsinfo_count_follows_the_fat) {
     EXPECT_NE(chain.find(std::to_string(image->fsinfo_next_free())), std::string::npos) << chain;
 }
 
+// The search for a free cluster starts at the FSInfo sector's next free cluster; one that is
+// no data cluster starts it at cluster 2.
+TEST_F(fat32_test, clusters_are_taken_from_the_fsinfo_hint_on) {
+    const std::pair<uint32_t, const char*> hints[] = {{5000, "<5000-5001>"}, {unknown, "<3-4>"}};
+    for (const auto& [hint, clusters] : hints) {
+        SetUp();
+        image->patch(fsinfo_at(0x1EC), long_word(hint));
+        mount();
+        create_with(*volume, "NEW.TXT", random_bytes(image->cluster_size() + 1, 7));
+        volume.reset();
+        EXPECT_EQ(image->clusters("::/NEW.TXT"), clusters) << hint;
+        EXPECT_EQ(image->fsck_report(), "") << hint;
+    }
+}
+
 // After a close the sector states the count; a FAT change after it (a remove, which syncs
 // nothing) leaves it unknown until the next close, never wrong.
 TEST_F(fat32_test, the_fsinfo_count_is_unknown_between_a_change_and_the_next_sync) {

@@ -20,6 +20,7 @@ void fsinfo::load() {
     kept_ = false;
     unknown_on_disk_ = false;
     counted_change_ = 0;
+    hint_ = 0;
     if (volume_.fsinfo_sector == 0 || volume_.sector_size < fsinfo_bytes)
         return;
     on_disk_.assign(volume_.sector_size, 0);
@@ -32,6 +33,7 @@ void fsinfo::load() {
         return;
     stated_count_ = little_endian_long(s + free_count_at);
     stated_hint_ = little_endian_long(s + next_free_at);
+    hint_ = volume_.is_data_cluster(stated_hint_) ? stated_hint_ : 0;
     kept_ = stated_count_ <= volume_.cluster_count;
 }
 

@@ -25,6 +25,9 @@ class fsinfo : public fat_write_watcher {
     void load();
     // Whether the sector is kept (its signatures and count were right when read).
     bool kept() const { return kept_; }
+    // The next free cluster it stated when read, where a search for one may start; 0 when it
+    // states none that is a data cluster, or lacks its signatures.
+    uint32_t next_free_hint() const { return hint_; }
     // Whether it states no count now, which a sync after every FAT write would put right.
     bool pending() const { return kept_ && unknown_on_disk_; }
 
@@ -40,6 +43,7 @@ class fsinfo : public fat_write_watcher {
     std::vector<uint8_t> on_disk_; // as last read or written
     uint32_t stated_count_ = 0;    // the count the sector states, or stated last
     uint32_t stated_hint_ = 0;
+    uint32_t hint_ = 0;
     int64_t counted_change_ = 0;   // the table's change that stated_count_ takes in
     bool unknown_on_disk_ = false; // the sector states no count now
 };

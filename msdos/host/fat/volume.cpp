@@ -252,6 +252,7 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<disks::sector_device> disk
     if (p.fsinfo_sector != 0) {
         v->info = std::make_unique<fsinfo>(*v->sectors, p, *v->table);
         v->info->load();
+        v->table->start_search_at(v->info->next_free_hint());
         v->sectors->watch_fat(p.fat_start + p.fat_count * p.fat_sectors, p.fsinfo_sector,
                               v->info.get());
     }

@@ -84,14 +84,12 @@ dos_error sector_io::write_over(uint32_t first, uint32_t count, const composer& 
         return dos_access_denied;
     if (!inside(first, count))
         return dos_general_failure;
-    // A buffer of its own: the write may have another sector written before it (a FAT32
-    // volume's FSInfo sector), through still_holds.
-    std::vector<uint8_t> bytes(size_t{count} * sector_size());
-    if (!geometry_.read(first, count, bytes.data()))
+    composed_.resize(size_t{count} * sector_size());
+    if (!geometry_.read(first, count, composed_.data()))
         return dos_general_failure;
-    if (!compose(bytes.data()))
+    if (!compose(composed_.data()))
         return another_writer_found();
-    return write(first, count, bytes.data());
+    return write(first, count, composed_.data());
 }
 
 dos_error sector_io::sync() {

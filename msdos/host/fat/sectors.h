@@ -92,6 +92,11 @@ class sector_io {
     // write goes through to the disk and into the window, so that it holds what the disk does.
     read_cache window_;
     std::vector<uint8_t> on_disk_; // what still_holds reads
+    // What write_over composes, kept from one write to the next (a FAT32 volume's flush writes
+    // megabytes, whose pages a buffer made afresh would take again each time). Not on_disk_:
+    // the write may have another sector written before it (the FSInfo sector), through
+    // still_holds.
+    std::vector<uint8_t> composed_;
     bool met_another_writer_ = false;
 };
 

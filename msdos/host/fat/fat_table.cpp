@@ -223,10 +223,9 @@ dos_error fat_table::flush() {
     uint32_t size = volume_.sector_size;
     // The sectors never read here go back as the disk holds them, so that another program's
     // write there stands; those read, as this table holds them, in every copy.
-    auto compose = [&](const uint8_t* on_disk, uint8_t* run) {
-        if (!as_held(from, to, on_disk))
+    auto compose = [&](uint8_t* run) {
+        if (!as_held(from, to, run))
             return false;
-        std::memcpy(run, on_disk, size_t{to - from} * size);
         for_each_held(from, to, [&](uint32_t at, held_sector& held, const uint8_t*) {
             std::memcpy(run + size_t{at} * size, held.bytes.data(), size);
         });

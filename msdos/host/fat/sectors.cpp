@@ -61,8 +61,10 @@ dos_error sector_io::still_holds(uint32_t first, uint32_t count, const held_chec
     on_disk_.resize(size_t{count} * sector_size());
     if (!geometry_.read(first, count, on_disk_.data()))
         return dos_general_failure;
-    if (as_held(on_disk_.data()))
-        return dos_ok;
+    return as_held(on_disk_.data()) ? dos_ok : another_writer_found();
+}
+
+dos_error sector_io::another_writer_found() {
     met_another_writer_ = true;
     window_.drop();
     return dos_general_failure;
@@ -80,12 +82,14 @@ dos_error sector_io::write_over(uint32_t first, uint32_t count, const uint8_t* e
 dos_error sector_io::write_over(uint32_t first, uint32_t count, const composer& compose) {
     if (read_only())
         return dos_access_denied;
-    std::vector<uint8_t> bytes(size_t{count} * sector_size());
-    if (dos_error e = still_holds(
-            first, count, [&](const uint8_t* on_disk) { return compose(on_disk, bytes.data()); });
-        e != dos_ok)
-        return e;
-    return write(first, count, bytes.data());
+    if (!inside(first, count))
+        return dos_general_failure;
+    composed_.resize(size_t{count} * sector_size());
+    if (!geometry_.read(first, count, composed_.data()))
+        return dos_general_failure;
+    if (!compose(composed_.data()))
+        return another_writer_found();
+    return write(first, count, composed_.data());
 }
 
 dos_error sector_io::sync() {

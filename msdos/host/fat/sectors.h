@@ -55,9 +55,10 @@ class sector_io {
                          const uint8_t* bytes);
     // As the two above, for sectors of which only some were read before: `as_held(on_disk)`
     // says whether the disk's bytes are still as this volume last read or wrote them where it
-    // did, and `compose(on_disk, bytes)` says so too and fills the bytes to write from them.
+    // did, and `compose(bytes)` says so too of the disk's bytes and turns them, in place, into
+    // those to write.
     using held_check = std::function<bool(const uint8_t* on_disk)>;
-    using composer = std::function<bool(const uint8_t* on_disk, uint8_t* bytes)>;
+    using composer = std::function<bool(uint8_t* bytes)>;
     dos_error still_holds(uint32_t first, uint32_t count, const held_check& as_held);
     dos_error write_over(uint32_t first, uint32_t count, const composer& compose);
     bool met_another_writer() const { return met_another_writer_; }
@@ -73,6 +74,9 @@ class sector_io {
     }
 
   private:
+    // What a compare that finds another program's write does: general failure, and
+    // met_another_writer().
+    dos_error another_writer_found();
     bool inside(uint32_t first, uint32_t count) const {
         return first <= total_ && count <= total_ - first &&
                first + count <= geometry_.sector_count();
@@ -88,6 +92,11 @@ class sector_io {
     // write goes through to the disk and into the window, so that it holds what the disk does.
     read_cache window_;
     std::vector<uint8_t> on_disk_; // what still_holds reads
+    // What write_over composes, kept from one write to the next (a FAT32 volume's flush writes
+    // megabytes, whose pages a buffer made afresh would take again each time). Not on_disk_:
+    // the write may have another sector written before it (the FSInfo sector), through
+    // still_holds.
+    std::vector<uint8_t> composed_;
     bool met_another_writer_ = false;
 };
 

@@ -54,8 +54,8 @@ void read_chain(sector_device& disk, uint64_t extended, partition_list& list) {
     for (uint64_t at = extended;;) {
         for (uint64_t seen : tables) {
             if (seen == at) {
-                list.chain_problem = "the extended partition's chain of tables loops back to " +
-                                     sector_text(at);
+                list.chain_problem =
+                    "the extended partition's chain of tables loops back to " + sector_text(at);
                 return;
             }
         }
@@ -65,7 +65,8 @@ void read_chain(sector_device& disk, uint64_t extended, partition_list& list) {
             return;
         }
         uint8_t table[512];
-        if (at >= disk.sector_count() || !read_boot_sector(disk, static_cast<uint32_t>(at), table)) {
+        if (at >= disk.sector_count() ||
+            !read_boot_sector(disk, static_cast<uint32_t>(at), table)) {
             list.chain_problem = "a table of the extended partition's chain lies outside the "
                                  "image file, at " +
                                  sector_text(at);
@@ -80,7 +81,7 @@ void read_chain(sector_device& disk, uint64_t extended, partition_list& list) {
             list.partitions.push_back(logical);
         }
         partition next = entry_of(table, 1, extended, at);
-        if (!is_extended_partition_type(next.type) || next.start == extended)
+        if (!is_extended_partition_type(next.type))
             return;
         at = next.start;
     }

@@ -27,7 +27,7 @@ struct partition {
 
 struct partition_choice {
     enum class outcome { found, none, refused } result = outcome::none;
-    partition chosen; // when found
+    partition chosen;   // when found
     std::string reason; // when refused: one line
 };
 

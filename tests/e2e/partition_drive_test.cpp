@@ -44,9 +44,9 @@ TEST(partition_drive, salvage_recovers_a_file_on_a_logical_drive) {
     disk.put(logical_5, "::/TMP/ZOR70000.003", temp_file_in_three_blocks(text));
     std::string before = read_bytes(disk.path());
 
-    scenario s = on_the_disk("salvage_on_a_logical_drive", {{"MSDOS_DRIVE_D", disk.path()},
-                                                            {"MSDOS_PARTITION_D", "5"},
-                                                            {"TMP", "D:\\TMP"}});
+    scenario s = on_the_disk(
+        "salvage_on_a_logical_drive",
+        {{"MSDOS_DRIVE_D", disk.path()}, {"MSDOS_PARTITION_D", "5"}, {"TMP", "D:\\TMP"}});
     s.current_drive = 'D';
     s.arguments = {"NOTES.TXT"};
     expect_outcome(s, run_on_host(s, scratch.path()));
@@ -71,13 +71,12 @@ TEST(partition_drive, several_letters_on_one_disk_are_its_partitions) {
     std::string before = read_bytes(disk.path());
     std::string fifth = disk.bytes_of(logical_5);
 
-    scenario s = on_the_disk("salvage_across_partitions",
-                             {{"MSDOS_DRIVE_D", disk.path()},
-                              {"MSDOS_DRIVE_E", disk.path()},
-                              {"MSDOS_PARTITION_E", "5"},
-                              {"MSDOS_DRIVE_F", disk.path()},
-                              {"MSDOS_PARTITION_F", "6"},
-                              {"TMP", "F:\\TMP"}});
+    scenario s = on_the_disk("salvage_across_partitions", {{"MSDOS_DRIVE_D", disk.path()},
+                                                           {"MSDOS_DRIVE_E", disk.path()},
+                                                           {"MSDOS_PARTITION_E", "5"},
+                                                           {"MSDOS_DRIVE_F", disk.path()},
+                                                           {"MSDOS_PARTITION_F", "6"},
+                                                           {"TMP", "F:\\TMP"}});
     s.current_drive = 'D';
     s.arguments = {"NOTES.TXT"};
     expect_outcome(s, run_on_host(s, scratch.path()));
@@ -112,7 +111,9 @@ void primary_over_the_first_logical(const partitioned_disk& disk) {
 }
 
 const refusal_case refusals[] = {
-    {"same_image_twice", {{"MSDOS_DRIVE_E", "$D"}}, nullptr,
+    {"same_image_twice",
+     {{"MSDOS_DRIVE_E", "$D"}},
+     nullptr,
      "msdos: MSDOS_DRIVE_E=$D: the image is mapped as drives D and E\n"},
     {"first_partition_named_and_not",
      {{"MSDOS_DRIVE_E", "$D"}, {"MSDOS_PARTITION_E", "1"}},
@@ -122,19 +123,31 @@ const refusal_case refusals[] = {
      {{"MSDOS_PARTITION_D", "6"}, {"MSDOS_DRIVE_E", "$D"}, {"MSDOS_PARTITION_E", "6"}},
      nullptr,
      "msdos: MSDOS_DRIVE_E=$D: the image's partition 6 is mapped as drives D and E\n"},
-    {"loop", {{"MSDOS_PARTITION_D", "7"}}, loop_after_the_second_table,
+    {"loop",
+     {{"MSDOS_PARTITION_D", "7"}},
+     loop_after_the_second_table,
      "msdos: MSDOS_DRIVE_D=$D: the extended partition's chain of tables loops back to sector "
      "8256\n"},
-    {"table_outside", {{"MSDOS_PARTITION_D", "6"}}, table_outside,
+    {"table_outside",
+     {{"MSDOS_PARTITION_D", "6"}},
+     table_outside,
      "msdos: MSDOS_DRIVE_D=$D: a table of the extended partition's chain lies outside the image "
      "file, at sector 2147491903\n"},
-    {"overlap", {{"MSDOS_PARTITION_D", "5"}}, primary_over_the_first_logical,
+    {"overlap",
+     {{"MSDOS_PARTITION_D", "5"}},
+     primary_over_the_first_logical,
      "msdos: MSDOS_DRIVE_D=$D: partition 5 overlaps partition 1\n"},
-    {"number_naming_nothing", {{"MSDOS_PARTITION_D", "9"}}, nullptr,
+    {"number_naming_nothing",
+     {{"MSDOS_PARTITION_D", "9"}},
+     nullptr,
      "msdos: MSDOS_DRIVE_D=$D: the partition table holds no partition 9\n"},
-    {"number_on_a_folder_drive", {{"MSDOS_PARTITION_C", "1"}}, nullptr,
+    {"number_on_a_folder_drive",
+     {{"MSDOS_PARTITION_C", "1"}},
+     nullptr,
      "msdos: MSDOS_PARTITION_C=1 names drive C:, which is a folder, not a disk image\n"},
-    {"number_out_of_range", {{"MSDOS_PARTITION_D", "256"}}, nullptr,
+    {"number_out_of_range",
+     {{"MSDOS_PARTITION_D", "256"}},
+     nullptr,
      "msdos: MSDOS_PARTITION_D=256 is not a partition number (1 to 255)\n"},
 };
 

@@ -40,8 +40,8 @@ class made_disk {
                            "type=06\\n' | sfdisk -q " +
                            quoted;
         for (const disk_partition& p : volumes)
-            made += " && mkfs.fat -F 16 -s 1 --offset " + std::to_string(p.start) + " " +
-                    quoted + " " + std::to_string(p.sectors / 2) + " 2>&1 >/dev/null";
+            made += " && mkfs.fat -F 16 -s 1 --offset " + std::to_string(p.start) + " " + quoted +
+                    " " + std::to_string(p.sectors / 2) + " 2>&1 >/dev/null";
         tool_result r = run_tool(made);
         if (r.status != 0)
             throw std::runtime_error("the partitioned disk could not be made: " + r.output);
@@ -59,10 +59,11 @@ class made_disk {
 
 } // namespace
 
-partitioned_disk::partitioned_disk() : folder_(scratch_folder_for_disk()), path_(folder_ + "/hd.img") {
+partitioned_disk::partitioned_disk()
+    : folder_(scratch_folder_for_disk()), path_(folder_ + "/hd.img") {
     static const made_disk made;
-    tool_result r = run_tool("cp --sparse=always " + shell_quoted(made.path()) + " " +
-                             shell_quoted(path_));
+    tool_result r =
+        run_tool("cp --sparse=always " + shell_quoted(made.path()) + " " + shell_quoted(path_));
     if (r.status != 0)
         throw std::runtime_error("the partitioned disk could not be copied: " + r.output);
 }

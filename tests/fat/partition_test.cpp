@@ -1,9 +1,13 @@
 // The partitions of a hard disk made by sfdisk and mkfs.fat: each primary and logical FAT
 // partition is a volume of its own, chosen by number or as the first FAT one; a table that
 // loops, points outside the disk or overlaps is refused where it concerns the partition asked
-// for, and the disk is left as it was.
+// for, and the disk is left as it was. Two partitions of one disk in one run share its file.
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include "disks/raw_image_disk.h"
 #include "fat_fixture.h"
 #include "partitioned_disk.h"
 #include "same_bytes.h"
@@ -186,6 +190,82 @@ TEST(partitions, a_disk_without_a_partition_table_has_no_numbered_partition) {
     std::string reason;
     EXPECT_EQ(mount_image(diskette.path(), reason, disks::disk_access::as_allowed, 1), nullptr);
     EXPECT_EQ(reason, "the image holds no partition table, so no partition 1");
+}
+
+} // namespace
+
+namespace {
+
+std::unique_ptr<disks::raw_image_disk> open_raw(const std::string& path, bool write_protected,
+                                                bool beside_another) {
+    std::string reason;
+    auto disk = disks::raw_image_disk::open(path, write_protected, reason, beside_another);
+    EXPECT_NE(disk, nullptr) << reason;
+    return disk;
+}
+
+bool another_program_may_lock(const std::string& path, bool shared) {
+    return run_tool(std::string("flock -n ") + (shared ? "-s " : "") + shell_quoted(path) + " true")
+               .status == 0;
+}
+
+// Two partitions of one disk on two letters: one open file and one set of locks, each letter
+// write-protected by its own setting in either order, and each disk's own writes no change by
+// another program to the other, while another program's write is one to both.
+TEST(partitions, two_disks_of_one_run_share_the_file_and_its_locks) {
+    for (bool first_write_protected : {true, false}) {
+        SCOPED_TRACE(first_write_protected ? "the first write-protected" : "the second");
+        partitioned_disk disk;
+        auto first = open_raw(disk.path(), first_write_protected, false);
+        auto second = open_raw(disk.path(), !first_write_protected, true);
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(second->shared());
+        EXPECT_NE(first->writable(), second->writable());
+        // A writer holds the image: no other program may lock it, not even to read.
+        EXPECT_FALSE(another_program_may_lock(disk.path(), true));
+        std::string reason;
+        EXPECT_EQ(disks::raw_image_disk::open(disk.path(), true, reason), nullptr);
+        EXPECT_EQ(reason, "the image is in use by another program");
+
+        disks::raw_image_disk& writer = first->writable() ? *first : *second;
+        disks::raw_image_disk& reader = first->writable() ? *second : *first;
+        EXPECT_FALSE(writer.changed_by_another());
+        EXPECT_FALSE(reader.changed_by_another());
+        std::string sector(512, 'w');
+        ASSERT_TRUE(writer.write(logical_5.start + 100, 1,
+                                 reinterpret_cast<const uint8_t*>(sector.data())));
+        EXPECT_FALSE(reader.write(logical_5.start + 101, 1,
+                                  reinterpret_cast<const uint8_t*>(sector.data())));
+        EXPECT_FALSE(reader.changed_by_another());
+        EXPECT_EQ(read_bytes(disk.path(), logical_5.offset() + 100 * 512, 512), sector);
+
+        // mtools takes no lock: its write is seen by both.
+        disk.put(logical_6, "::/OTHER.TXT", "written meanwhile");
+        EXPECT_TRUE(writer.changed_by_another());
+        EXPECT_TRUE(reader.changed_by_another());
+
+        second.reset();
+        first.reset();
+        EXPECT_TRUE(another_program_may_lock(disk.path(), false));
+    }
+}
+
+// Two readers hold the image as a reader does, and a letter that would write beside another
+// program's reading is refused, the reading letter left as it was.
+TEST(partitions, a_writer_beside_a_reader_of_this_run_meets_other_readers) {
+    partitioned_disk disk;
+    auto reader = open_raw(disk.path(), true, false);
+    ASSERT_NE(reader, nullptr);
+    int other = open(disk.path().c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+    std::string reason;
+    EXPECT_EQ(disks::raw_image_disk::open(disk.path(), false, reason, true), nullptr);
+    EXPECT_EQ(reason, "the image is in use by another program");
+    close(other);
+    // The reader still holds the image as a reader: another program may read, not write.
+    EXPECT_TRUE(another_program_may_lock(disk.path(), true));
+    EXPECT_FALSE(another_program_may_lock(disk.path(), false));
 }
 
 } // namespace

@@ -36,7 +36,30 @@ bool same_times(const struct stat& a, const struct stat& b) {
            same_time(a.st_ctim, b.st_ctim);
 }
 
+std::string lock_failure() {
+    return errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES
+               ? "the image is in use by another program"
+               : std::string("cannot lock the image: ") + std::strerror(errno);
+}
+
 } // namespace
+
+// The writer's locks go to `writer`, the file opened anew for writing, which takes the place
+// of the one opened to read; where another program reads the image too, it is refused, and
+// the reader's locks are taken again.
+bool raw_image_disk::hold_for_writing(open_image& image, int writer) {
+    unlock_whole_file(image.fd);
+    if (!lock_whole_file(writer, false)) {
+        int why = errno;
+        lock_whole_file(image.fd, true);
+        errno = why;
+        return false;
+    }
+    ::close(image.fd);
+    image.fd = writer;
+    image.writable = true;
+    return true;
+}
 
 raw_image_disk::raw_image_disk(std::shared_ptr<open_image> file, bool writable,
                                uint32_t sector_count)
@@ -76,20 +99,25 @@ std::unique_ptr<raw_image_disk> raw_image_disk::open(const std::string& path, bo
         std::shared_ptr<open_image> image = held.lock();
         if (!beside_another || image->device != st.st_dev || image->inode != st.st_ino)
             continue;
-        // Its locks are this run's already: a second lock of the file would be refused.
-        ::close(fd);
+        // Its locks are this run's already: a second lock of the file would be refused. A
+        // file opened only to read until now is held as a writer holds it from here on.
+        if (!image->writable && !read_only) {
+            if (!hold_for_writing(*image, fd)) {
+                reason = lock_failure();
+                ::close(fd);
+                return nullptr;
+            }
+        } else {
+            ::close(fd);
+        }
         auto disk = std::unique_ptr<raw_image_disk>(
             new raw_image_disk(image, image->writable && !read_only, sector_count));
-        if (!image->writable && !read_only)
-            disk->why_write_protected_ = "another drive of this image is write-protected";
         disk->seen_ = st;
         return disk;
     }
     // A reader shares the image with other readers; a writer has it alone.
     if (!lock_whole_file(fd, read_only)) {
-        reason = errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES
-                     ? "the image is in use by another program"
-                     : std::string("cannot lock the image: ") + std::strerror(errno);
+        reason = lock_failure();
         ::close(fd);
         return nullptr;
     }

@@ -47,7 +47,6 @@ class raw_image_disk final : public sector_device {
         inode = static_cast<uint64_t>(seen_.st_ino);
         return true;
     }
-    std::string why_write_protected() const override { return why_write_protected_; }
     // The open file, for a kind of disk that reads it whole (a container).
     int descriptor() const;
     // Whether another disk of this run has the file open too.
@@ -55,12 +54,12 @@ class raw_image_disk final : public sector_device {
 
   private:
     struct open_image;
+    static bool hold_for_writing(open_image& image, int writer);
     raw_image_disk(std::shared_ptr<open_image> file, bool writable, uint32_t sector_count);
     std::shared_ptr<open_image> file_;
     bool writable_;
     uint32_t sector_count_;
     struct stat seen_ {};
-    std::string why_write_protected_;
 };
 
 } // namespace disks

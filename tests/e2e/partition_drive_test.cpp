@@ -36,31 +36,36 @@ void expect_only_changed(const std::string& before, const std::string& after,
     EXPECT_SAME_BYTES(after.substr(to), before.substr(to));
 }
 
+// On the logical FAT16 drive and on the logical FAT32 one.
 TEST(partition_drive, salvage_recovers_a_file_on_a_logical_drive) {
-    scratch_folder scratch;
-    partitioned_disk disk;
-    std::string text = text_without_nul(3000, 'l');
-    disk.mtools(logical_5, "mmd", "::/TMP");
-    disk.put(logical_5, "::/TMP/ZOR70000.003", temp_file_in_three_blocks(text));
-    std::string before = read_bytes(disk.path());
+    for (const disk_partition& logical : {logical_5, logical_6}) {
+        SCOPED_TRACE("partition " + std::to_string(logical.number));
+        scratch_folder scratch;
+        partitioned_disk disk;
+        std::string text = text_without_nul(3000, 'l');
+        disk.mtools(logical, "mmd", "::/TMP");
+        disk.put(logical, "::/TMP/ZOR70000.003", temp_file_in_three_blocks(text));
+        std::string before = read_bytes(disk.path());
 
-    scenario s = on_the_disk(
-        "salvage_on_a_logical_drive",
-        {{"MSDOS_DRIVE_D", disk.path()}, {"MSDOS_PARTITION_D", "5"}, {"TMP", "D:\\TMP"}});
-    s.current_drive = 'D';
-    s.arguments = {"NOTES.TXT"};
-    expect_outcome(s, run_on_host(s, scratch.path()));
+        scenario s = on_the_disk("salvage_on_a_logical_drive",
+                                 {{"MSDOS_DRIVE_D", disk.path()},
+                                  {"MSDOS_PARTITION_D", std::to_string(logical.number)},
+                                  {"TMP", "D:\\TMP"}});
+        s.current_drive = 'D';
+        s.arguments = {"NOTES.TXT"};
+        expect_outcome(s, run_on_host(s, scratch.path()));
 
-    EXPECT_EQ(disk.contents(logical_5, "::/NOTES.TXT"), with_crlf(text));
-    EXPECT_EQ(disk.mtools(logical_5, "mdir -b", "::/TMP").output, "");
-    for (const disk_partition& p : {primary_1, logical_5, logical_6})
-        EXPECT_EQ(disk.fsck_report(p), "") << p.number;
-    expect_only_changed(before, read_bytes(disk.path()), logical_5);
+        EXPECT_EQ(disk.contents(logical, "::/NOTES.TXT"), with_crlf(text));
+        EXPECT_EQ(disk.mtools(logical, "mdir -b", "::/TMP").output, "");
+        for (const disk_partition& p : {primary_1, logical_5, logical_6})
+            EXPECT_EQ(disk.fsck_report(p), "") << p.number;
+        expect_only_changed(before, read_bytes(disk.path()), logical);
+    }
 }
 
-// The temp file on one logical drive, the text recovered to the first FAT partition (drive D,
-// whose number the temp file's name holds), the other logical drive a letter too and left
-// alone.
+// The temp file on the logical FAT32 drive, the text recovered to the first FAT partition
+// (drive D, whose number the temp file's name holds), the other logical drive a letter too and
+// left alone.
 TEST(partition_drive, several_letters_on_one_disk_are_its_partitions) {
     scratch_folder scratch;
     partitioned_disk disk;
@@ -163,7 +168,7 @@ TEST(partition_drive, a_refused_partition_stops_the_start_with_one_line) {
         partitioned_disk disk;
         if (c.change != nullptr)
             c.change(disk);
-        std::string before = read_bytes(disk.path());
+        uint64_t before = disk.digest();
         std::vector<std::pair<std::string, std::string>> settings = {
             {"MSDOS_DRIVE_D", disk.path()}};
         for (const auto& [name, value] : c.settings)
@@ -173,7 +178,7 @@ TEST(partition_drive, a_refused_partition_stops_the_start_with_one_line) {
         s.expected_error = with_disk(c.error, disk.path());
         s.expected_status = 2;
         expect_outcome(s, run_on_host(s, scratch.path()));
-        EXPECT_SAME_BYTES(read_bytes(disk.path()), before) << c.name;
+        EXPECT_EQ(disk.digest(), before) << c.name << ": the disk changed";
     }
 }
 

@@ -171,7 +171,7 @@ TEST(partitions, a_hostile_table_is_refused_where_it_concerns_the_partition_aske
         partitioned_disk disk;
         if (c.change)
             c.change(disk);
-        std::string before = read_bytes(disk.path());
+        uint64_t before = disk.digest();
         std::string reason;
         auto volume = mount_image(disk.path(), reason, disks::disk_access::as_allowed, c.asked);
         if (*c.reason == '\0') {
@@ -181,7 +181,7 @@ TEST(partitions, a_hostile_table_is_refused_where_it_concerns_the_partition_aske
         EXPECT_EQ(volume, nullptr) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
         volume.reset();
-        EXPECT_SAME_BYTES(read_bytes(disk.path()), before) << c.name;
+        EXPECT_EQ(disk.digest(), before) << c.name << ": the disk changed";
     }
 }
 

@@ -36,12 +36,13 @@ class made_disk {
         uint64_t size = logical_6.offset() + uint64_t{logical_6.sectors} * 512;
         std::string made = "truncate -s " + std::to_string(size) + " " + quoted +
                            " && printf 'start=64, size=8192, type=06\\nstart=8256, type=05\\n"
-                           "start=8320, size=8192, type=06\\nstart=16576, size=8192, "
-                           "type=06\\n' | sfdisk -q " +
+                           "start=8320, size=8192, type=06\\nstart=16576, size=73728, "
+                           "type=0C\\n' | sfdisk -q " +
                            quoted;
         for (const disk_partition& p : volumes)
-            made += " && mkfs.fat -F 16 -s 1 --offset " + std::to_string(p.start) + " " + quoted +
-                    " " + std::to_string(p.sectors / 2) + " 2>&1 >/dev/null";
+            made += " && mkfs.fat -F " + std::string(p.number == 6 ? "32" : "16") +
+                    " -s 1 --offset " + std::to_string(p.start) + " " + quoted + " " +
+                    std::to_string(p.sectors / 2) + " 2>&1 >/dev/null";
         tool_result r = run_tool(made);
         if (r.status != 0)
             throw std::runtime_error("the partitioned disk could not be made: " + r.output);
@@ -117,6 +118,22 @@ std::string partitioned_disk::fsck_report(const disk_partition& p) const {
 
 std::string partitioned_disk::bytes_of(const disk_partition& p) const {
     return read_bytes(path_, p.offset(), size_t{p.sectors} * 512);
+}
+
+uint64_t partitioned_disk::digest() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::string chunk(1 << 20, '\0');
+    uint64_t hash = 14695981039346656037u; // FNV-1a, over words of 8 bytes
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        size_t got = static_cast<size_t>(in.gcount());
+        for (size_t at = 0; at < got; at += 8) {
+            uint64_t word = 0;
+            for (size_t i = 0; i < 8 && at + i < got; ++i)
+                word |= uint64_t{static_cast<uint8_t>(chunk[at + i])} << (8 * i);
+            hash = (hash ^ word) * 1099511628211u;
+        }
+    }
+    return hash;
 }
 
 void partitioned_disk::patch(uint64_t offset, const std::string& bytes) const {

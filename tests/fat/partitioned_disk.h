@@ -1,5 +1,5 @@
 // A hard-disk image made as a user makes one: sfdisk writes its MBR and the chain of tables of
-// its extended partition, mkfs.fat writes a FAT16 volume into each partition (--offset), and
+// its extended partition, mkfs.fat writes a FAT volume into each partition (--offset), and
 // mtools (-i disk@@offset) and fsck.fat -n (on a copy of the partition's sectors) judge each.
 #pragma once
 
@@ -15,11 +15,11 @@ struct disk_partition {
     uint64_t offset() const { return uint64_t{start} * 512; }
 };
 
-// Partition 1 a primary FAT16 partition, 2 the extended partition, 5 and 6 the logical FAT16
-// drives in it; slots 3 and 4 are empty.
+// Partition 1 a primary FAT16 partition, 2 the extended partition, 5 a logical FAT16 drive in
+// it and 6 a logical FAT32 drive (type 0Ch); slots 3 and 4 are empty.
 constexpr disk_partition primary_1{1, 64, 8192};
 constexpr disk_partition logical_5{5, 8320, 8192};
-constexpr disk_partition logical_6{6, 16576, 8192};
+constexpr disk_partition logical_6{6, 16576, 73728};
 constexpr uint32_t extended_start = 8256;
 // The sectors of the chain's two tables: before logical 5 and before logical 6.
 constexpr uint32_t first_chain_table = extended_start;
@@ -45,6 +45,9 @@ class partitioned_disk {
     // fsck.fat -n's verdict on the partition: empty when clean, else what it found.
     std::string fsck_report(const disk_partition& p) const;
     std::string bytes_of(const disk_partition& p) const;
+    // A digest of every byte of the disk, to tell that a run left it as it was without holding
+    // two copies of it.
+    uint64_t digest() const;
     // Overwrites bytes of the disk at `offset` from its start.
     void patch(uint64_t offset, const std::string& bytes) const;
     // Sets the start and length of the entry `slot` (0 to 3) of the table at `table_sector`,

@@ -43,6 +43,7 @@ struct host_settings {
     // path); null and empty: no such drive.
     std::shared_ptr<drive> drives[26];
     std::string drive_path[26];
+    uint32_t drive_partition[26];  // named by MSDOS_PARTITION_x; 0 where none is
     int current_drive;             // 0 for A
     std::string current_directory; // of the current drive, DOS form without drive: "\DOCS"
     uint8_t major_version;
@@ -52,8 +53,9 @@ struct host_settings {
 // Reads the MSDOS_* settings; on a bad one, fills `problem` and gives false.
 bool load_settings(host_settings& settings, std::string& problem);
 // Maps the drive `letter` (0 for A) to the host folder or disk image file at `path`, as the
-// setting MSDOS_DRIVE_x does (write-protected as MSDOS_READ_ONLY makes it); on failure, fills
-// `problem` with the line naming that setting.
+// setting MSDOS_DRIVE_x does (write-protected as MSDOS_READ_ONLY makes it, and an image's
+// partition `partition` as MSDOS_PARTITION_x names it, 0 for its first FAT partition); on
+// failure, fills `problem` with the line naming that setting.
 bool map_drive(host_settings& settings, int letter, const std::string& path, std::string& problem,
-               bool write_protected = false);
+               bool write_protected = false, uint32_t partition = 0);
 host_settings& settings();

@@ -166,6 +166,14 @@ bool lock_whole_file(int fd, bool shared) {
            fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
+void unlock_whole_file(int fd) {
+    struct flock whole {};
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    fcntl(fd, F_OFD_SETLK, &whole);
+    flock(fd, LOCK_UN);
+}
+
 bool copy_whole_file(int from, int to) {
     struct stat st;
     if (fstat(from, &st) != 0)

@@ -76,6 +76,8 @@ bool read_whole_file(int fd, std::string& bytes);
 // flock and with an OFD lock (the kind QEMU takes, on single bytes), so that programs that use
 // either kind see it held. False with errno when it is held already or cannot be locked.
 bool lock_whole_file(int fd, bool shared);
+// Both locks of the whole file let go.
+void unlock_whole_file(int fd);
 // Every byte of the file open as `from`, from its start to its end, written to `to` where it
 // stands; the host copies them, without passing them through the program's memory.
 bool copy_whole_file(int from, int to);

@@ -123,10 +123,36 @@ bool load_write_protection(bool (&write_protected)[26], std::string& problem) {
     return true;
 }
 
+// Every MSDOS_PARTITION_x setting: the partition of drive x's disk, 1 to 255.
+bool load_partitions(uint32_t (&partitions)[26], std::string& problem) {
+    static const char prefix[] = "MSDOS_PARTITION_";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string e = *entry;
+        if (e.compare(0, sizeof prefix - 1, prefix) != 0)
+            continue;
+        size_t equals = e.find('=');
+        std::string name = e.substr(0, equals);
+        std::string value = equals == std::string::npos ? "" : e.substr(equals + 1);
+        int drive = 0;
+        if (!parse_letter(name.substr(sizeof prefix - 1), drive)) {
+            problem = name + " names no drive letter (A to Z)";
+            return false;
+        }
+        int number = 0;
+        if (!parse_number(value, 3, number) || number < 1 || number > 255) {
+            problem = name + "=" + value + " is not a partition number (1 to 255)";
+            return false;
+        }
+        partitions[drive] = static_cast<uint32_t>(number);
+    }
+    return true;
+}
+
 // Every MSDOS_DRIVE_x setting; without one, drive C is the working folder.
 bool load_drives(host_settings& s, std::string& problem) {
     bool write_protected[26] = {};
-    if (!load_write_protection(write_protected, problem))
+    uint32_t partitions[26] = {};
+    if (!load_write_protection(write_protected, problem) || !load_partitions(partitions, problem))
         return false;
     static const char drive_prefix[] = "MSDOS_DRIVE_";
     bool any_drive = false;
@@ -142,13 +168,20 @@ bool load_drives(host_settings& s, std::string& problem) {
             problem = name + " names no drive letter (A to Z)";
             return false;
         }
-        if (!map_drive(s, drive, value, problem, write_protected[drive]))
+        if (!map_drive(s, drive, value, problem, write_protected[drive], partitions[drive]))
             return false;
         any_drive = true;
     }
-    if (!any_drive && !map_drive(s, 2, ".", problem, write_protected[2]))
+    if (!any_drive && !map_drive(s, 2, ".", problem, write_protected[2], partitions[2]))
         return false;
     for (int drive = 0; drive < 26; ++drive) {
+        if (partitions[drive] != 0 && s.drives[drive] == nullptr) {
+            char letter = static_cast<char>('A' + drive);
+            problem = std::string("MSDOS_PARTITION_") + letter + "=" +
+                      std::to_string(partitions[drive]) + " names drive " + letter +
+                      ":, which is not mapped (MSDOS_DRIVE_" + letter + ")";
+            return false;
+        }
         if (write_protected[drive] && s.drives[drive] == nullptr) {
             char letter = static_cast<char>('A' + drive);
             problem = std::string("MSDOS_READ_ONLY names drive ") + letter +
@@ -199,8 +232,30 @@ bool load_current_directory(host_settings& s, std::string& problem) {
 
 } // namespace
 
+namespace {
+
+// The letter other than `letter` whose drive is kept in the same host file, by its device and
+// inode numbers, and, where `partition` is not empty, is the same partition of it; -1 for none.
+int letter_on_the_same_file(const host_settings& s, int letter, const file_identity& file,
+                            const uint32_t* partition) {
+    for (int other = 0; other < 26; ++other) {
+        const drive* d = s.drives[other].get();
+        if (other != letter && d != nullptr && same_file(d->kept_in(), file) &&
+            (partition == nullptr || d->partition() == *partition))
+            return other;
+    }
+    return -1;
+}
+
+std::string letters_of(int letter, int other) {
+    return std::string(1, static_cast<char>('A' + std::min(letter, other))) + " and " +
+           static_cast<char>('A' + std::max(letter, other));
+}
+
+} // namespace
+
 bool map_drive(host_settings& s, int letter, const std::string& path, std::string& problem,
-               bool write_protected) {
+               bool write_protected, uint32_t partition) {
     std::string setting =
         std::string("MSDOS_DRIVE_") + static_cast<char>('A' + letter) + "=" + path;
     struct stat st;
@@ -212,26 +267,40 @@ bool map_drive(host_settings& s, int letter, const std::string& path, std::strin
     }
     std::string reason;
     if (S_ISREG(st.st_mode)) {
-        // One image on two letters would be two file systems that know nothing of each other.
-        for (int other = 0; other < 26; ++other) {
-            struct stat mapped;
-            if (other != letter && !s.drive_path[other].empty() &&
-                stat(s.drive_path[other].c_str(), &mapped) == 0 && S_ISREG(mapped.st_mode) &&
-                mapped.st_dev == st.st_dev && mapped.st_ino == st.st_ino) {
-                problem = setting + ": the image is mapped as drives " +
-                          static_cast<char>('A' + std::min(letter, other)) + " and " +
-                          static_cast<char>('A' + std::max(letter, other));
+        // One image on two letters would be two file systems that know nothing of each other;
+        // two partitions of one disk are two volumes, and only the same one twice is refused.
+        file_identity file{file_identity::kind::host, static_cast<uint64_t>(st.st_dev),
+                           static_cast<uint64_t>(st.st_ino)};
+        int other = letter_on_the_same_file(s, letter, file, nullptr);
+        if (other >= 0 && partition == 0 && s.drive_partition[other] == 0) {
+            problem = setting + ": the image is mapped as drives " + letters_of(letter, other);
+            return false;
+        }
+        // Mounted now, so that a bad or locked image stops the run before it starts.
+        std::shared_ptr<drive> mounted =
+            mount_image_drive(path, write_protected, partition, other >= 0, reason);
+        if (mounted != nullptr) {
+            uint32_t found = mounted->partition();
+            other = letter_on_the_same_file(s, letter, mounted->kept_in(), &found);
+            if (other >= 0) {
+                problem = setting + ": the image's partition " + std::to_string(found) +
+                          " is mapped as drives " + letters_of(letter, other);
                 return false;
             }
         }
-        // Mounted now, so that a bad or locked image stops the run before it starts.
-        s.drives[letter] = mount_image_drive(path, write_protected, reason);
+        s.drives[letter] = std::move(mounted);
         if (s.drives[letter] != nullptr && !s.drives[letter]->why_write_protected().empty())
             report_problem(setting + ": " + s.drives[letter]->why_write_protected() +
                            ", so it is served write-protected");
         if (s.drives[letter] != nullptr && !s.drives[letter]->note_at_mount().empty())
             report_problem(setting + ": " + s.drives[letter]->note_at_mount());
     } else if (S_ISDIR(st.st_mode)) {
+        if (partition != 0) {
+            char name = static_cast<char>('A' + letter);
+            problem = std::string("MSDOS_PARTITION_") + name + "=" + std::to_string(partition) +
+                      " names drive " + name + ":, which is a folder, not a disk image";
+            return false;
+        }
         s.drives[letter] = mount_folder_drive(real_path(path), reason);
         if (write_protected && s.drives[letter] != nullptr)
             s.drives[letter] = write_protected_drive(std::move(s.drives[letter]));
@@ -244,6 +313,7 @@ bool map_drive(host_settings& s, int letter, const std::string& path, std::strin
         return false;
     }
     s.drive_path[letter] = real_path(path);
+    s.drive_partition[letter] = partition;
     return true;
 }
 

@@ -24,8 +24,8 @@ std::string random_bytes(size_t count, unsigned seed) {
 }
 
 std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason,
-                                         disks::disk_access access) {
-    disks::disk_match opened = disks::open_disk(path, access);
+                                         disks::disk_access access, uint32_t partition) {
+    disks::disk_match opened = disks::open_disk(path, access, partition);
     if (opened.outcome != disks::layout_outcome::found) {
         reason = opened.reason;
         return nullptr;

@@ -13,9 +13,10 @@
 fat::dos_path dos_path_of(const std::string& slashed);
 std::string random_bytes(size_t count, unsigned seed);
 
-std::unique_ptr<fat::volume>
-mount_image(const std::string& path, std::string& reason,
-            disks::disk_access access = disks::disk_access::as_allowed);
+// The volume of the image (`partition` of its partition table, or 0 as find_volume takes it).
+std::unique_ptr<fat::volume> mount_image(const std::string& path, std::string& reason,
+                                         disks::disk_access access = disks::disk_access::as_allowed,
+                                         uint32_t partition = 0);
 
 // Writes all of `bytes` at the file's position; fails the test when fewer go.
 void write_all(fat::file& file, const std::string& bytes);

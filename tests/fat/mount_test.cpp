@@ -60,7 +60,7 @@ const bad_image_case bad_images[] = {
      "the volume's 720 sectors do not fit in the image file (400 sectors)"},
     {"linux_partition",
      [](scratch_image& i) { write_bytes(i.path(), partition_table(0x83, 1, 100)); },
-     "the partition table holds no FAT12 or FAT16 partition"},
+     "the partition table holds no FAT12, FAT16 or FAT32 partition"},
     {"partition_at_sector_0",
      [](scratch_image& i) { write_bytes(i.path(), partition_table(0x06, 0, 100)); },
      "the first FAT partition starts at sector 0, where the partition table lies"},

@@ -41,13 +41,16 @@ disk_match disk_match::refused(std::string reason) {
 
 // A file in which no layout finds a volume is asked whether it is a container that LibDsk
 // recognises by its content before it is taken as the raw image it then is.
-disk_match open_disk(const std::string& path, disk_access access) {
+disk_match open_disk(const std::string& path, disk_access access, uint32_t partition,
+                     bool beside_another) {
     opened_file opened;
     std::string reason;
-    opened.file = raw_image_disk::open(path, access == disk_access::write_protected, reason);
+    opened.file =
+        raw_image_disk::open(path, access == disk_access::write_protected, reason, beside_another);
     if (opened.file == nullptr)
         return disk_match::refused(reason);
-    opened.as_raw_image = find_volume(*opened.file);
+    opened.partition = partition;
+    opened.as_raw_image = find_volume(*opened.file, partition);
     using probe = disk_match (*)(opened_file&);
     for (probe kind : {raw_image_with_a_volume, libdsk_container_disk, raw_image_as_it_is}) {
         disk_match match = kind(opened);

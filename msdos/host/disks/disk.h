@@ -22,6 +22,7 @@ enum class disk_access { as_allowed, write_protected };
 // the file over when its disk is kept in it.
 struct opened_file {
     std::unique_ptr<raw_image_disk> file;
+    uint32_t partition = 0; // which volume is asked for (find_volume)
     layout_match as_raw_image;
 };
 
@@ -36,9 +37,11 @@ struct disk_match {
     static disk_match refused(std::string reason);
 };
 
-// The disk that the file at `path` holds, opened and locked, and the volume on it; refused
-// with a one-line reason, the file untouched, when the file cannot be opened or no probe finds
-// a volume in it.
-disk_match open_disk(const std::string& path, disk_access access);
+// The disk that the file at `path` holds, opened and locked (or, `beside_another`, sharing
+// the open file of another disk of this run on it: raw_image_disk::open), and the volume on it
+// that `partition` names (find_volume); refused with a one-line reason, the file untouched,
+// when the file cannot be opened or no probe finds that volume in it.
+disk_match open_disk(const std::string& path, disk_access access, uint32_t partition = 0,
+                     bool beside_another = false);
 
 } // namespace disks

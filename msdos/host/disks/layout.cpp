@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "disks/geometry.h"
+#include "disks/partition_table.h"
 #include "disks/rainbow_layout.h"
 #include "little_endian.h"
 
@@ -61,41 +62,51 @@ layout_match rainbow_diskette_volume(sector_device& disk, const uint8_t*) {
     return rainbow_volume(disk);
 }
 
-bool is_fat_partition_type(uint8_t type) {
-    return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E || type == 0x0B ||
-           type == 0x0C;
+// The volume in the partition of an MBR, whose entries count the disk's sectors.
+layout_match volume_in(sector_device& disk, const partition& p, const std::string& name) {
+    auto start = static_cast<uint32_t>(p.start);
+    uint8_t boot[boot_sector_size];
+    layout_match found =
+        read_boot_sector(disk, start, boot)
+            ? volume_at(disk, start, std::min(p.count, disk.sector_count() - start), false, boot)
+            : layout_match{};
+    if (found.outcome == layout_outcome::not_this_kind)
+        return layout_match::refused(name + " holds no boot sector");
+    found.volume.partition = p.number;
+    return found;
 }
 
-// The first FAT partition of an MBR, whose entries count the disk's sectors. A boot sector
-// ends with the same mark as an MBR: one that begins with a jump and holds no FAT partition is
-// left to the probe of damaged parameter blocks.
+bool has_table_mark(const uint8_t* first) {
+    return first[510] == 0x55 && first[511] == 0xAA;
+}
+
+// The first FAT partition of an MBR. A boot sector ends with the same mark as an MBR: one that
+// begins with a jump and holds no FAT partition is left to the probe of damaged parameter
+// blocks.
 layout_match partition_volume(sector_device& disk, const uint8_t* first) {
-    if (first[510] != 0x55 || first[511] != 0xAA)
+    if (!has_table_mark(first))
         return layout_match{};
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t* entry = first + 0x1BE + 16 * i;
-        if (!is_fat_partition_type(entry[4]))
-            continue;
-        uint32_t start = little_endian_long(entry + 8);
-        uint32_t length = little_endian_long(entry + 12);
-        if (start == 0)
-            return layout_match::refused(
-                "the first FAT partition starts at sector 0, where the partition table lies");
-        if (start >= disk.sector_count())
-            return layout_match::refused("the first FAT partition lies outside the image file");
-        uint8_t boot[boot_sector_size];
-        layout_match found =
-            read_boot_sector(disk, start, boot)
-                ? volume_at(disk, start, std::min(length, disk.sector_count() - start), false, boot)
-                : layout_match{};
-        if (found.outcome == layout_outcome::not_this_kind)
-            return layout_match::refused("the first FAT partition holds no boot sector");
-        return found;
-    }
+    partition_choice choice = choose_partition(disk, first, 0);
+    if (choice.result == partition_choice::outcome::found)
+        return volume_in(disk, choice.chosen, "the first FAT partition");
     if (starts_with_jump(first))
         return layout_match{};
+    if (choice.result == partition_choice::outcome::refused)
+        return layout_match::refused(choice.reason);
     return layout_match::refused(
-        "no FAT volume: the partition table holds no FAT12 or FAT16 partition");
+        "no FAT volume: the partition table holds no FAT12, FAT16 or FAT32 partition");
+}
+
+// The partition of that number; a disk that begins with a usable parameter block, or without
+// the mark of a table, has none.
+layout_match numbered_partition_volume(sector_device& disk, const uint8_t* first, uint32_t number) {
+    if (has_parameter_block(first) || !has_table_mark(first))
+        return layout_match::refused("the image holds no partition table, so no partition " +
+                                     std::to_string(number));
+    partition_choice choice = choose_partition(disk, first, number);
+    if (choice.result != partition_choice::outcome::found)
+        return layout_match::refused(choice.reason);
+    return volume_in(disk, choice.chosen, "partition " + std::to_string(number));
 }
 
 } // namespace
@@ -128,10 +139,12 @@ bool read_boot_sector(sector_device& disk, uint32_t first, uint8_t (&bytes)[512]
     return true;
 }
 
-layout_match find_volume(sector_device& disk) {
+layout_match find_volume(sector_device& disk, uint32_t partition) {
     uint8_t first[boot_sector_size];
     if (!read_boot_sector(disk, 0, first))
         return layout_match::refused("the file is too small to be a disk image");
+    if (partition != 0)
+        return numbered_partition_volume(disk, first, partition);
     // A Rainbow's loader may begin with a jump too: its layout is tried before a damaged
     // parameter block is taken for what it states. The first sector is read once, for all.
     using probe = layout_match (*)(sector_device&, const uint8_t* first);

@@ -14,6 +14,7 @@ namespace disks {
 struct volume_location {
     std::unique_ptr<sector_device> geometry; // made of the disk's sectors
     stated_parameters parameters;
+    uint32_t partition = 0; // as partition_table.h numbers them; 0 for a volume in none
 };
 
 enum class layout_outcome { found, not_this_kind, refused };
@@ -31,12 +32,13 @@ struct layout_match {
 // false when the disk ends before them.
 bool read_boot_sector(sector_device& disk, uint32_t first, uint8_t (&bytes)[512]);
 
-// Asks each layout in turn, and the first whose answer is not "not this kind" decides: a
-// volume with a usable BIOS parameter block at the start of the disk, then the first FAT12 or
-// FAT16 partition of an MBR partition table, then a DEC Rainbow diskette (so a 400 KB file
-// with a parameter block is a PC volume), then a boot sector whose parameter block is not
-// usable, for the checks of its parameters to say what is wrong with it. Gives the volume
+// For `partition` 0, asks each layout in turn, and the first whose answer is not "not this
+// kind" decides: a volume with a usable BIOS parameter block at the start of the disk, then
+// the first FAT partition of an MBR partition table (partition_table.h), then a DEC Rainbow
+// diskette (so a 400 KB file with a parameter block is a PC volume), then a boot sector whose
+// parameter block is not usable, for the checks of its parameters to say what is wrong with
+// it. Any other `partition` is that partition of the disk's partition table. Gives the volume
 // found, or refused with a one-line reason.
-layout_match find_volume(sector_device& disk);
+layout_match find_volume(sector_device& disk, uint32_t partition = 0);
 
 } // namespace disks

@@ -28,7 +28,8 @@ constexpr off_t largest_container = 16 << 20;
 disk_match libdsk_container_disk(opened_file& opened) {
     struct stat status {};
     int fd = opened.file->descriptor();
-    if (fstat(fd, &status) != 0 || status.st_size < smallest_container ||
+    // A container is written back whole: two copies of it in one run would undo each other.
+    if (opened.file->shared() || fstat(fd, &status) != 0 || status.st_size < smallest_container ||
         status.st_size > largest_container)
         return disk_match{};
     auto codec = std::make_unique<libdsk_container>();
@@ -46,7 +47,7 @@ disk_match libdsk_container_disk(opened_file& opened) {
         in_memory_disk::open(opened.file, std::move(codec), image, reason);
     if (disk == nullptr)
         return disk_match::refused(reason);
-    layout_match layout = find_volume(*disk);
+    layout_match layout = find_volume(*disk, opened.partition);
     if (layout.outcome != layout_outcome::found &&
         holds_cpm_directory(*disk, image.sectors_per_track))
         return disk_match::refused("the container holds a CP/M disk, not an MS-DOS one");

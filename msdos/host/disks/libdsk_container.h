@@ -22,7 +22,8 @@ enum class container_outcome { read, not_a_container, refused };
 
 // The opened file as a container that LibDsk recognises by its content: an in-memory disk
 // (in_memory_disk.h) with LibDsk as its codec, and the volume on it; refused where LibDsk
-// cannot read it, where no layout finds a volume in it, or where it holds a CP/M disk.
+// cannot read it, where no layout finds a volume in it, or where it holds a CP/M disk. A file
+// that another disk of this run has open is no container to it.
 disk_match libdsk_container_disk(opened_file& opened);
 
 class libdsk_container final : public container_codec {

@@ -4,7 +4,9 @@
 // bit at all (which root could override, but a write-protected disk it is for every user);
 // else opened for writing. Locked for as long as it is open so that two runs never change one
 // image at the same time; a program that takes no lock (mtools) may still write it meanwhile,
-// and the volume notices. It is written in place and never changes size.
+// and the volume notices. It is written in place and never changes size. Opened again in the
+// same run beside the first (another partition of the disk on another letter), it is the
+// same open file, with the same locks, and each disk takes the other's writes for its own.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +24,10 @@ class raw_image_disk final : public sector_device {
     static constexpr uint32_t sector_bytes = 512;
 
     // Opens and locks the regular file at `path`; on failure gives nullptr and a one-line
-    // `reason`.
+    // `reason`. `beside_another`: where another disk of this run has the file open, this one
+    // shares its open file and locks, rather than meet them as another program's.
     static std::unique_ptr<raw_image_disk> open(const std::string& path, bool write_protected,
-                                                std::string& reason);
+                                                std::string& reason, bool beside_another = false);
     ~raw_image_disk() override;
     raw_image_disk(const raw_image_disk&) = delete;
     raw_image_disk& operator=(const raw_image_disk&) = delete;
@@ -45,12 +48,15 @@ class raw_image_disk final : public sector_device {
         return true;
     }
     // The open file, for a kind of disk that reads it whole (a container).
-    int descriptor() const { return fd_; }
+    int descriptor() const;
+    // Whether another disk of this run has the file open too.
+    bool shared() const;
 
   private:
-    raw_image_disk(int fd, bool writable, uint32_t sector_count)
-        : fd_(fd), writable_(writable), sector_count_(sector_count) {}
-    int fd_;
+    struct open_image;
+    static bool hold_for_writing(open_image& image, int writer);
+    raw_image_disk(std::shared_ptr<open_image> file, bool writable, uint32_t sector_count);
+    std::shared_ptr<open_image> file_;
     bool writable_;
     uint32_t sector_count_;
     struct stat seen_ {};

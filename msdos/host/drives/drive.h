@@ -96,6 +96,9 @@ class drive {
     // The host file that the drive is kept in (an image's), which no other drive may open,
     // create, delete or change the attributes of while this one lives; none for a folder.
     virtual file_identity kept_in() const { return {}; }
+    // Which partition of that file's disk the drive is, as Linux numbers them; 0 for a volume
+    // that lies in no partition, and for a folder.
+    virtual uint32_t partition() const { return 0; }
     // Once the program has ended: what the drive keeps for the end of the run goes out (a
     // container image is rewritten). False with a one-line `reason` when that fails, now or
     // at a close before.
@@ -144,10 +147,14 @@ dos_error name_with_wildcard(drive& on, const parsed_name& name, dos_error nothi
 // `reason`.
 std::shared_ptr<drive> mount_folder_drive(const std::string& root, std::string& reason);
 
-// The disk image at `path` as a drive: its volume mounted, checked and locked for as long as
-// the drive lives; write-protected when asked, or when the host does not let it be written.
-// On failure gives nullptr and a one-line `reason`, the file untouched.
+// The disk image at `path` as a drive: its volume (the partition `partition`, or for 0 the
+// first FAT partition of a partitioned disk) mounted, checked and locked for as long as the
+// drive lives; write-protected when asked, or when the host does not let it be written.
+// `beside_another`: another drive of this run is kept in the same file, another partition of
+// its disk, and this one shares its open file and locks. On failure gives nullptr and a
+// one-line `reason`, the file untouched.
 std::shared_ptr<drive> mount_image_drive(const std::string& path, bool write_protected,
+                                         uint32_t partition, bool beside_another,
                                          std::string& reason);
 
 // `inner` write-protected: every call that would change the drive (opening a file for

@@ -46,7 +46,8 @@ class image_search final : public file_search {
 
 class image_drive final : public drive {
   public:
-    explicit image_drive(std::unique_ptr<fat::volume> volume) : volume_(std::move(volume)) {}
+    image_drive(std::unique_ptr<fat::volume> volume, uint32_t partition)
+        : volume_(std::move(volume)), partition_(partition) {}
 
     dos_error check_parent(const parsed_name& name) override {
         fat::dos_path path = path_of(name);
@@ -124,6 +125,8 @@ class image_drive final : public drive {
         return image;
     }
 
+    uint32_t partition() const override { return partition_; }
+
     bool write_back(std::string& reason) override { return volume_->write_back(reason); }
     bool put_out_failed(std::string& reason) const override {
         return volume_->put_out_failed(reason);
@@ -143,6 +146,7 @@ class image_drive final : public drive {
     }
 
     std::unique_ptr<fat::volume> volume_;
+    uint32_t partition_;
 };
 
 // Files written on an image are stamped with the host's local time, as a folder's are.
@@ -153,17 +157,19 @@ dos_file_time now() {
 } // namespace
 
 std::shared_ptr<drive> mount_image_drive(const std::string& path, bool write_protected,
+                                         uint32_t partition, bool beside_another,
                                          std::string& reason) {
     disks::disk_access access =
         write_protected ? disks::disk_access::write_protected : disks::disk_access::as_allowed;
-    disks::disk_match opened = disks::open_disk(path, access);
+    disks::disk_match opened = disks::open_disk(path, access, partition, beside_another);
     if (opened.outcome != disks::layout_outcome::found) {
         reason = opened.reason;
         return nullptr;
     }
+    uint32_t found = opened.volume.partition;
     std::unique_ptr<fat::volume> volume =
         fat::volume::mount(std::move(opened.disk), std::move(opened.volume), now, reason);
     if (volume == nullptr)
         return nullptr;
-    return std::make_shared<image_drive>(std::move(volume));
+    return std::make_shared<image_drive>(std::move(volume), found);
 }

@@ -229,6 +229,8 @@ bool map_drive(host_settings& s, int letter, const std::string& path, std::strin
         if (s.drives[letter] != nullptr && !s.drives[letter]->why_write_protected().empty())
             report_problem(setting + ": " + s.drives[letter]->why_write_protected() +
                            ", so it is served write-protected");
+        if (s.drives[letter] != nullptr && !s.drives[letter]->note_at_mount().empty())
+            report_problem(setting + ": " + s.drives[letter]->note_at_mount());
     } else if (S_ISDIR(st.st_mode)) {
         s.drives[letter] = mount_folder_drive(real_path(path), reason);
         if (write_protected && s.drives[letter] != nullptr)

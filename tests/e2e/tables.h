@@ -19,6 +19,13 @@ std::vector<scenario> salvage_across_drives();
 // column of the tables, the rows themselves the same.
 std::vector<scenario> on_drives_of_kind(const std::vector<scenario>& rows, drive_kind kind);
 
+// The rows that can run on image drives, each drive a FAT32 volume of 64 MiB (rows for a
+// diskette of their own size left out).
+std::vector<scenario> on_fat32_volumes(const std::vector<scenario>& rows);
+// A few of those, each of a kind of change to the disk, for the sweeps: salvage recovering a
+// text and deleting its temp file, declining, and bootmender patching IO.SYS.
+std::vector<scenario> fat32_sweep_rows();
+
 // Test listings name a row by its scenario's name.
 std::string scenario_test_name(const testing::TestParamInfo<scenario>& info);
 

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-const image_kind image_kinds[7] = {
+const image_kind image_kinds[9] = {
     {"diskette_160K", 160, "-F 12 -s 1 -r 64 -R 1 -M 0xFE -g 1/8", 0},
     {"diskette_360K", 360, "-F 12", 0},
     {"diskette_720K", 720, "-F 12", 0},
@@ -21,7 +21,11 @@ const image_kind image_kinds[7] = {
     {"diskette_2880K", 2880, "-F 12", 0},
     {"volume_16M_FAT16", 16384, "-F 16", 0},
     {"partition_16M_FAT16", 16384, "-F 16 -h 2048", 2048},
+    {"volume_64M_FAT32", 65536, "-F 32", 0},
+    {"partition_64M_FAT32", 65536, "-F 32 -h 2048", 2048, 0x0C},
 };
+
+const image_kind volume_2G_FAT32 = {"volume_2G_FAT32", 2048 * 1024, "-F 32", 0};
 
 tool_result run_tool(const std::string& command) {
     std::string line = "PATH=/usr/sbin:/sbin:$PATH MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
@@ -91,7 +95,12 @@ scratch_image::scratch_image(const image_kind& kind, const std::string& bytes)
 scratch_image::scratch_image(const image_kind& kind)
     : kind_(kind), folder_(scratch_folder_for_image()), path_(folder_ + "/disk.img") {
     std::string made;
-    if (kind.partition_start == 0) {
+    if (kind.kilobytes > 1024 * 1024) {
+        // mkfs.fat -C writes every byte; the tests want a sparse file.
+        made = "truncate -s " + std::to_string(uint64_t{kind.kilobytes} * 1024) + " " +
+               shell_quoted(path_) + " && mkfs.fat " + kind.mkfs_options + " " +
+               shell_quoted(path_);
+    } else if (kind.partition_start == 0) {
         made = "mkfs.fat -C " + std::string(kind.mkfs_options) + " " + shell_quoted(path_) + " " +
                std::to_string(kind.kilobytes);
     } else {
@@ -105,7 +114,15 @@ scratch_image::scratch_image(const image_kind& kind)
     tool_result r = run_tool(made);
     if (r.status != 0)
         throw std::runtime_error("mkfs.fat failed: " + r.output);
-    if (kind.partition_start != 0) {
+    if (kind.partition_start != 0 && kind.partition_type != 0x06) {
+        tool_result table = run_tool("echo 'start=" + std::to_string(kind.partition_start) +
+                                     ", size=" + std::to_string(uint64_t{kind.kilobytes} * 2) +
+                                     ", type=" + "0123456789abcdef"[kind.partition_type / 16] +
+                                     "0123456789abcdef"[kind.partition_type % 16] +
+                                     "' | sfdisk -q " + shell_quoted(path_));
+        if (table.status != 0)
+            throw std::runtime_error("sfdisk failed: " + table.output);
+    } else if (kind.partition_start != 0) {
         // One primary partition of type 06h (FAT16) over the whole volume.
         std::string mbr(512, '\0');
         uint32_t start = kind.partition_start;
@@ -260,7 +277,32 @@ uint32_t scratch_image::fat_count() const {
 }
 
 uint32_t scratch_image::fat_sectors() const {
-    return boot_word(0x16);
+    return is_fat32() ? boot_word(0x24) | boot_word(0x26) << 16 : boot_word(0x16);
+}
+
+bool scratch_image::is_fat32() const {
+    return boot_word(0x16) == 0;
+}
+
+uint32_t scratch_image::fsinfo_sector() const {
+    return is_fat32() ? boot_word(0x30) : 0;
+}
+
+uint32_t scratch_image::fsinfo_long(uint32_t at) const {
+    std::string bytes =
+        read_bytes(path_, volume_offset() + fsinfo_sector() * sector_size() + at, 4);
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[static_cast<size_t>(i)]);
+    return value;
+}
+
+uint32_t scratch_image::fsinfo_free_count() const {
+    return fsinfo_long(0x1E8);
+}
+
+uint32_t scratch_image::fsinfo_next_free() const {
+    return fsinfo_long(0x1EC);
 }
 
 std::string scratch_image::fat_copy(uint32_t copy) const {
@@ -271,7 +313,11 @@ std::string scratch_image::fat_copy(uint32_t copy) const {
 }
 
 std::string scratch_image::reserved_bytes() const {
-    return read_bytes(path_, 0, volume_offset() + reserved_sectors() * sector_size());
+    std::string bytes = read_bytes(path_, 0, volume_offset() + reserved_sectors() * sector_size());
+    // FSInfo's free count and next free cluster are the file system's to keep.
+    if (is_fat32() && fsinfo_sector() != 0 && fsinfo_sector() < reserved_sectors())
+        bytes.replace(volume_offset() + fsinfo_sector() * sector_size() + 0x1E8, 8, 8, '\0');
+    return bytes;
 }
 
 void scratch_image::set_fat_entry(uint32_t cluster, uint32_t value, unsigned bits) const {
@@ -279,7 +325,10 @@ void scratch_image::set_fat_entry(uint32_t cluster, uint32_t value, unsigned bit
         uint64_t fat = (reserved_sectors() + uint64_t{copy} * fat_sectors()) * sector_size();
         std::string image = fat_copy(copy);
         auto byte = [&](uint64_t at) -> char& { return image[at]; };
-        if (bits == 16) {
+        if (bits == 32) {
+            for (int i = 0; i < 4; ++i)
+                byte(cluster * 4 + i) = static_cast<char>(value >> (8 * i));
+        } else if (bits == 16) {
             byte(cluster * 2) = static_cast<char>(value);
             byte(cluster * 2 + 1) = static_cast<char>(value >> 8);
         } else {

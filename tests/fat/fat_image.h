@@ -14,14 +14,20 @@ struct image_kind {
     uint32_t kilobytes; // of the volume
     const char* mkfs_options;
     uint32_t partition_start; // sectors of 512 bytes before the volume, behind an MBR; 0 for none
+    // The partition's type, FAT32's (0Ch) written by sfdisk; FAT16's (06h) by hand.
+    uint8_t partition_type = 0x06;
 };
 
 inline void PrintTo(const image_kind& kind, std::ostream* out) {
     *out << kind.name;
 }
 
-// Every PC diskette, a FAT16 volume, and a hard disk with one FAT16 partition.
-extern const image_kind image_kinds[7];
+// Every PC diskette, a FAT16 volume, and a hard disk with one FAT16 partition; a FAT32 volume
+// and a hard disk with one FAT32 partition, as mkfs.fat -F 32 makes them.
+extern const image_kind image_kinds[9];
+
+// A FAT32 volume of 2 GiB in a sparse file, for the tests that read no whole image.
+extern const image_kind volume_2G_FAT32;
 
 struct tool_result {
     int status;
@@ -77,9 +83,14 @@ class scratch_image {
     uint32_t reserved_sectors() const;
     uint32_t fat_count() const;
     uint32_t fat_sectors() const;
+    bool is_fat32() const; // by the block's form
+    // The FSInfo sector (0 for none) and the two numbers it keeps.
+    uint32_t fsinfo_sector() const;
+    uint32_t fsinfo_free_count() const;
+    uint32_t fsinfo_next_free() const;
     std::string fat_copy(uint32_t copy) const;
     // Everything before the first FAT: the MBR and the gap before the partition, the boot
-    // sector and the reserved sectors.
+    // sector and the reserved sectors; FSInfo's free count and next free cluster as zeros.
     std::string reserved_bytes() const;
     // Sets FAT entry `cluster` in every copy.
     void set_fat_entry(uint32_t cluster, uint32_t value, unsigned bits) const;
@@ -88,6 +99,7 @@ class scratch_image {
 
   private:
     uint32_t boot_word(size_t at) const;
+    uint32_t fsinfo_long(uint32_t at) const;
     tool_result fsck(const std::string& options) const;
     image_kind kind_;
     std::string folder_;

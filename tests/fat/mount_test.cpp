@@ -15,6 +15,7 @@
 namespace {
 
 const image_kind& diskette_360K = image_kinds[1];
+const image_kind& volume_64M_FAT32 = image_kinds[7];
 
 struct bad_image_case {
     const char* name;
@@ -66,27 +67,98 @@ const bad_image_case bad_images[] = {
     {"partition_past_the_end",
      [](scratch_image& i) { write_bytes(i.path(), partition_table(0x06, 100000, 100)); },
      "the first FAT partition lies outside the image file"},
-    {"fat32",
+    {"fat16_block_of_fat32_size",
      [](scratch_image& i) {
-         ASSERT_EQ(run_tool("rm " + shell_quoted(i.path()) + " && mkfs.fat -C -F 32 -s 1 " +
+         ASSERT_EQ(run_tool("rm " + shell_quoted(i.path()) + " && mkfs.fat -C -F 16 -s 2 " +
                             shell_quoted(i.path()) + " 40000")
                        .status,
                    0);
+         i.patch(0x0D, boot_byte(1));
      },
-     "FAT32"},
+     "clusters, too many for a FAT16 parameter block"},
 };
 
+std::string long_word(uint32_t value) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+std::string word(uint16_t value) {
+    return long_word(value).substr(0, 2);
+}
+
+// A FAT32 block's own numbers, each wrong in the way a hostile image would have it.
+const bad_image_case bad_fat32_images[] = {
+    {"fs_version_1_0", [](scratch_image& i) { i.patch(0x2A, word(0x0100)); },
+     "the FAT32 version is 0100h, not 0"},
+    {"root_cluster_0", [](scratch_image& i) { i.patch(0x2C, long_word(0)); },
+     "the root directory's cluster 0 is not a data cluster"},
+    {"root_cluster_past_the_end", [](scratch_image& i) { i.patch(0x2C, long_word(0x0FFFFFF0)); },
+     "the root directory's cluster 268435440 is not a data cluster"},
+    {"fsinfo_in_the_fat", [](scratch_image& i) { i.patch(0x30, word(32)); },
+     "the FSInfo sector 32 lies outside the reserved sectors"},
+    {"backup_boot_sector_in_the_fat", [](scratch_image& i) { i.patch(0x32, word(40)); },
+     "the backup boot sector 40 lies outside the reserved sectors"},
+    {"active_fat_2_of_2", [](scratch_image& i) { i.patch(0x28, word(0x82)); },
+     "the active FAT, number 2, is not one of the volume's 2"},
+    {"fat_too_small", [](scratch_image& i) { i.patch(0x24, long_word(100)); },
+     "the FAT is too small for the volume's"},
+    {"fat_of_no_sectors", [](scratch_image& i) { i.patch(0x24, long_word(0)); },
+     "the FAT has no sectors"},
+    {"root_entries_stated", [](scratch_image& i) { i.patch(0x11, word(512)); },
+     "the block of a FAT32 volume states 512 root entries, where its root is a chain"},
+};
+
+void expect_refused(const image_kind& kind, const bad_image_case& c) {
+    scratch_image image(kind);
+    c.damage(image);
+    std::string before = read_bytes(image.path());
+    std::string reason;
+    EXPECT_EQ(mount_image(image.path(), reason), nullptr) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << c.name;
+    EXPECT_SAME_BYTES(read_bytes(image.path()), before) << c.name;
+}
+
 TEST(fat_mount, a_bad_image_is_refused_with_a_reason_and_left_untouched) {
-    for (const bad_image_case& c : bad_images) {
-        scratch_image image(diskette_360K);
-        c.damage(image);
-        std::string before = read_bytes(image.path());
-        std::string reason;
-        EXPECT_EQ(mount_image(image.path(), reason), nullptr) << c.name;
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
-        EXPECT_EQ(reason.find('\n'), std::string::npos) << c.name;
-        EXPECT_SAME_BYTES(read_bytes(image.path()), before) << c.name;
-    }
+    for (const bad_image_case& c : bad_images)
+        expect_refused(diskette_360K, c);
+}
+
+TEST(fat_mount, a_bad_fat32_block_is_refused_with_a_reason_and_left_untouched) {
+    for (const bad_image_case& c : bad_fat32_images)
+        expect_refused(volume_64M_FAT32, c);
+}
+
+// As dosfstools and Linux judge it, the form of the block tells FAT32: one of fewer clusters
+// than FAT16 may number is FAT32 all the same. (mtools takes it by its count, and cannot
+// read it.)
+TEST(fat_mount, a_small_fat32_volume_is_fat32) {
+    scratch_image image(volume_64M_FAT32);
+    ASSERT_EQ(run_tool("rm " + shell_quoted(image.path()) + " && mkfs.fat -C -F 32 -s 1 " +
+                       shell_quoted(image.path()) + " 20000")
+                  .status,
+              0);
+    std::string reason;
+    auto volume = mount_image(image.path(), reason);
+    ASSERT_NE(volume, nullptr) << reason;
+    EXPECT_TRUE(volume->parameters().is_fat32());
+    EXPECT_LT(volume->parameters().cluster_count, 65525u);
+    std::unique_ptr<fat::file> file;
+    ASSERT_EQ(volume->create(dos_path_of("SMALL.TXT"), 0, file), dos_ok);
+    write_all(*file, "small");
+    ASSERT_EQ(file->close(), dos_ok);
+    file.reset();
+    volume.reset();
+    volume = mount_image(image.path(), reason);
+    ASSERT_NE(volume, nullptr) << reason;
+    ASSERT_EQ(volume->open(dos_path_of("SMALL.TXT"), 0, file), dos_ok);
+    EXPECT_EQ(read_all(*file), "small");
+    std::string fsck = image.fsck_report();
+    EXPECT_NE(fsck.find("Filesystem is FAT32 according to fat_length"), std::string::npos) << fsck;
+    EXPECT_NE(fsck.find(": 1 files, "), std::string::npos) << fsck;
 }
 
 TEST(fat_mount, a_missing_image_is_refused) {

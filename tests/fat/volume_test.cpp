@@ -218,6 +218,8 @@ TEST_P(fat_volume_test, a_full_subdirectory_grows_by_a_cluster) {
 // The root is an area of its own size, stated in the boot sector: once each of its entries is
 // taken, a new file is refused and no cluster is taken to grow it; a slot freed takes one.
 TEST_P(fat_volume_test, a_full_root_takes_no_new_entry) {
+    if (image->is_fat32())
+        GTEST_SKIP() << "a FAT32 root is a chain, which grows as a subdirectory does";
     std::string stated = read_bytes(image->path(), image->volume_offset() + 17, 2);
     uint32_t entries = static_cast<uint8_t>(stated[0]) | static_cast<uint8_t>(stated[1]) << 8;
     uint32_t free_before = image->free_clusters();

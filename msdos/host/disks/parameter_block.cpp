@@ -1,11 +1,14 @@
 #include "disks/parameter_block.h"
 
+#include <algorithm>
+
 #include "little_endian.h"
 
 namespace disks {
 
 stated_parameters parameters_of_boot_sector(const uint8_t* sector) {
     stated_parameters p;
+    std::copy_n(sector, sizeof p.boot_sector, p.boot_sector);
     p.bytes_per_sector = little_endian_word(sector + 0x0B);
     p.sectors_per_cluster = sector[0x0D];
     p.reserved_sectors = little_endian_word(sector + 0x0E);

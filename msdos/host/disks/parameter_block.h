@@ -34,10 +34,12 @@ struct stated_parameters {
     uint32_t root_cluster = 0;
     uint32_t fsinfo_sector = 0;
     uint32_t backup_boot_sector = 0;
+    // The first 512 bytes of the boot sector that states them (zeros for a fixed table), for a
+    // backup boot sector to be compared with without reading it again.
+    uint8_t boot_sector[512] = {};
 };
 
-// The BIOS parameter block of a boot sector (at least the first 54 bytes of it; the first 36
-// for a block that is not FAT32's).
+// The BIOS parameter block of a boot sector, its first 512 bytes.
 stated_parameters parameters_of_boot_sector(const uint8_t* sector);
 
 } // namespace disks

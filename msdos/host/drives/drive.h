@@ -121,6 +121,8 @@ class drive {
     // Why a drive that the host would let be written is write-protected all the same (a
     // container that a write-back could not replace whole); empty for any other.
     virtual std::string why_write_protected() const { return {}; }
+    // What the host says of the drive's disk once it is mounted (one line), or empty.
+    virtual std::string note_at_mount() const { return {}; }
 };
 
 // The drive behind a letter (0 for A), or nullptr when none is mapped.

@@ -131,6 +131,7 @@ class image_drive final : public drive {
     }
 
     std::string why_write_protected() const override { return volume_->why_write_protected(); }
+    std::string note_at_mount() const override { return volume_->note(); }
 
   private:
     dos_error create_file(const parsed_name& name, uint8_t attributes, fat::volume::creation how,

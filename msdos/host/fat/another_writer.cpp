@@ -13,7 +13,7 @@ bool still_as_held(volume_state& v, const file_node& node) {
     if (node.place.offset + entry_size > sector.size() ||
         v.sectors->read(node.place.sector, 1, sector.data()) != dos_ok)
         return false;
-    dir_entry on_disk = decode_entry(sector.data() + node.place.offset);
+    dir_entry on_disk = decode_entry(sector.data() + node.place.offset, v.parameters);
     if (std::memcmp(on_disk.name, node.entry.name, sizeof on_disk.name) != 0)
         return false;
     uint32_t first = node.clusters.empty() ? 0 : node.clusters.front();
@@ -35,6 +35,8 @@ dos_error volume_state::notice_another_writer() {
 dos_error volume_state::read_again() {
     sectors->forget_cached();
     fat_unread = table->load() != dos_ok;
+    if (info != nullptr)
+        info->load();
     for (const auto& [key, weak] : open_nodes)
         if (std::shared_ptr<file_node> node = weak.lock(); node != nullptr)
             node->stale = node->stale || fat_unread || !still_as_held(*this, *node);

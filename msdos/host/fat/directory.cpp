@@ -34,31 +34,33 @@ bool put_part(const std::string& part, size_t room, bool wildcards, uint8_t* out
 }
 
 // An entry's first cluster is the word at 1Ah. A FAT32 volume keeps the high word at 14h, where
-// FAT12 and FAT16 volumes hold other systems' bytes, which an entry rewritten keeps: these two
-// are where a 32-bit volume's entries would differ.
-uint32_t first_cluster_of(const uint8_t* raw) {
-    return little_endian_word(raw + 26);
+// FAT12 and FAT16 volumes hold other systems' bytes, which an entry rewritten keeps.
+uint32_t first_cluster_of(const uint8_t* raw, const volume_parameters& volume) {
+    uint32_t high = volume.is_fat32() ? little_endian_word(raw + 20) : 0;
+    return (high << 16 | little_endian_word(raw + 26)) & volume.codec->mask;
 }
 
-void put_first_cluster(uint8_t* raw, uint32_t cluster) {
+void put_first_cluster(uint8_t* raw, uint32_t cluster, const volume_parameters& volume) {
     put_little_endian_word(raw + 26, static_cast<uint16_t>(cluster));
+    if (volume.is_fat32())
+        put_little_endian_word(raw + 20, static_cast<uint16_t>(cluster >> 16));
 }
 
 } // namespace
 
-dir_entry decode_entry(const uint8_t* raw) {
+dir_entry decode_entry(const uint8_t* raw, const volume_parameters& volume) {
     dir_entry e;
     std::memcpy(e.name, raw, 11);
     e.attributes = raw[11];
     e.time = little_endian_word(raw + 22);
     e.date = little_endian_word(raw + 24);
-    e.first_cluster = first_cluster_of(raw);
+    e.first_cluster = first_cluster_of(raw, volume);
     e.size = little_endian_long(raw + 28);
     return e;
 }
 
-dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& e,
-                      other_bytes other) {
+dos_error write_entry(sector_io& sectors, const volume_parameters& volume, const entry_place& place,
+                      const dir_entry& e, other_bytes other) {
     std::vector<uint8_t> sector(sectors.sector_size());
     if (place.offset + entry_size > sector.size())
         return dos_general_failure;
@@ -72,7 +74,7 @@ dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_en
     raw[11] = e.attributes;
     put_little_endian_word(raw + 22, e.time);
     put_little_endian_word(raw + 24, e.date);
-    put_first_cluster(raw, e.first_cluster);
+    put_first_cluster(raw, e.first_cluster, volume);
     put_little_endian_long(raw + 28, e.size);
     return sectors.write_over(place.sector, 1, before.data(), sector.data());
 }
@@ -127,6 +129,8 @@ dos_error directory::open(directory_id which) {
     buffered_ = UINT32_MAX;
     buffer_.resize(volume_.sector_size);
     sectors_of_directory_.clear();
+    if (which.is_root() && volume_.is_fat32())
+        return open_chain(volume_.root_cluster);
     if (which.is_root()) {
         open_area(volume_.root_start, volume_.root_sectors, volume_.root_entries);
         return dos_ok;
@@ -185,7 +189,7 @@ dos_error directory::lookup(const uint8_t (&name)[11], dir_entry& entry, entry_p
             return dos_file_not_found;
         if (raw[0] == deleted_mark || (raw[11] & 0x08) != 0)
             continue;
-        entry = decode_entry(raw);
+        entry = decode_entry(raw, volume_);
         if (name_matches(name, entry.name))
             return dos_ok;
     }
@@ -218,7 +222,7 @@ dos_error directory::add(const dir_entry& entry, entry_place& place) {
     if (raw[0] == 0)
         return add_at_end(i, entry, place);
     buffered_ = UINT32_MAX;
-    return write_entry(sectors_, place, entry, other_bytes::cleared);
+    return write_entry(sectors_, volume_, place, entry, other_bytes::cleared);
 }
 
 dos_error directory::remove(const entry_place& place) {
@@ -294,13 +298,13 @@ dos_error directory::add_at_end(uint32_t index, const dir_entry& entry, entry_pl
     dos_error e = read(index + 1, raw, next);
     buffered_ = UINT32_MAX;
     if (e == dos_ok && raw[0] != 0) {
-        dir_entry end = decode_entry(raw);
+        dir_entry end = decode_entry(raw, volume_);
         end.name[0] = 0;
-        e = write_entry(sectors_, next, end);
+        e = write_entry(sectors_, volume_, next, end);
     }
     if (e != dos_ok && e != dos_no_more_files)
         return e;
-    return write_entry(sectors_, place, entry, other_bytes::cleared);
+    return write_entry(sectors_, volume_, place, entry, other_bytes::cleared);
 }
 
 // A new cluster of zeros (every entry ends the directory) linked at the end of the chain.

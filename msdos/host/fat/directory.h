@@ -1,4 +1,5 @@
-// Directories: the root's fixed area and subdirectories' cluster chains, as 32-byte 8.3
+// Directories: the root's fixed area (FAT32's root: a chain from the volume's root cluster) and
+// subdirectories' cluster chains, as 32-byte 8.3
 // entries. Deleted entries (E5h) are skipped and 00h ends a directory; volume labels and long
 // name slots (attribute 0Fh) are never taken for files. Long names are never made, but those
 // that other systems wrote are kept right: the slots right before an entry (VFAT's) name it
@@ -38,15 +39,16 @@ struct entry_place {
     uint64_t key() const { return uint64_t{sector} << 32 | offset; }
 };
 
-dir_entry decode_entry(const uint8_t* raw);
+// The entry's first cluster is as wide as the volume's FAT takes it.
+dir_entry decode_entry(const uint8_t* raw, const volume_parameters& volume);
 // What a write of an entry does with its bytes that this code does not own (case flags, the
 // creation and access stamps): an entry rewritten keeps them; a new one has them zero, taking
 // nothing from a deleted entry in its place.
 enum class other_bytes { kept, cleared };
 
 // Writes the entry at `place`.
-dos_error write_entry(sector_io& sectors, const entry_place& place, const dir_entry& entry,
-                      other_bytes other = other_bytes::kept);
+dos_error write_entry(sector_io& sectors, const volume_parameters& volume, const entry_place& place,
+                      const dir_entry& entry, other_bytes other = other_bytes::kept);
 
 // The entry form of one name component, upper-cased: "README.TXT" as "README  TXT", and "."
 // and "..". With `wildcards`, `?` stays and `*` fills the rest of its part with `?`. False for

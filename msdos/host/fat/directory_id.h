@@ -5,8 +5,10 @@
 namespace fat {
 
 // Which directory: the root, or a subdirectory by the first cluster of its chain. The root is a
-// kind of its own, whatever holds it: on FAT12 and FAT16 an area of fixed size after the FATs.
-// (On disk, a `..` entry that leads to the root holds cluster 0, as MS-DOS writes it.)
+// kind of its own, whatever holds it: on FAT12 and FAT16 an area of fixed size after the FATs,
+// on FAT32 the chain from the volume's root cluster. (On disk, a `..` entry that leads to the
+// root holds cluster 0, as MS-DOS writes it; an entry that holds FAT32's root cluster names the
+// root too.)
 class directory_id {
   public:
     directory_id() = default; // the root

@@ -134,7 +134,8 @@ dos_error cut_file(volume_state& volume, file_node& node, uint32_t length) {
         return e;
     if (keep == 0)
         node.entry.first_cluster = 0;
-    if (dos_error e = write_entry(*volume.sectors, node.place, node.entry); e != dos_ok)
+    if (dos_error e = write_entry(*volume.sectors, volume.parameters, node.place, node.entry);
+        e != dos_ok)
         return e;
     for (uint32_t cluster : freed)
         volume.table->release(cluster);
@@ -302,7 +303,7 @@ dos_error file::store_entry() {
         return e;
     if (dos_error e = sectors.keep_order(); e != dos_ok)
         return e;
-    if (dos_error e = write_entry(sectors, node.place, entry); e != dos_ok)
+    if (dos_error e = write_entry(sectors, volume_->parameters, node.place, entry); e != dos_ok)
         return e;
     node.entry = entry;
     node.written = false;

@@ -32,7 +32,9 @@ dos_error parent_of(volume_state& v, const dos_path& path, directory& parent) {
             return dos_path_not_found;
         if (!v.table->is_data_cluster(entry.first_cluster))
             return dos_general_failure;
-        trail.push_back(directory_id::subdirectory(entry.first_cluster));
+        trail.push_back(entry.first_cluster == v.parameters.root_cluster
+                            ? directory_id::root()
+                            : directory_id::subdirectory(entry.first_cluster));
     }
     return parent.open(trail.back());
 }

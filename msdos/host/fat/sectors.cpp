@@ -28,8 +28,16 @@ dos_error sector_io::read(uint32_t first, uint32_t count, uint8_t* bytes) {
 dos_error sector_io::write(uint32_t first, uint32_t count, const uint8_t* bytes) {
     if (read_only())
         return dos_access_denied;
-    if (first < first_writable_ || !inside(first, count))
+    bool reserved =
+        first < first_writable_ && !(also_writable_ != 0 && first == also_writable_ && count == 1);
+    if (reserved || !inside(first, count))
         return dos_general_failure;
+    bool to_fat = watcher_ != nullptr && first < fat_end_ && first + count > first_writable_;
+    if (to_fat) {
+        if (dos_error e = watcher_->before_fat_write(); e != dos_ok)
+            return e;
+        fat_unordered_ = true;
+    }
     uint32_t size = sector_size();
     if (!geometry_.write(first, count, bytes)) {
         window_.drop(); // what the disk holds now is not known
@@ -64,11 +72,25 @@ dos_error sector_io::write_over(uint32_t first, uint32_t count, const uint8_t* e
 }
 
 dos_error sector_io::sync() {
-    return read_only() || geometry_.sync() ? dos_ok : dos_general_failure;
+    if (read_only())
+        return dos_ok;
+    if (watcher_ != nullptr) {
+        if (dos_error e = watcher_->before_sync(!fat_unordered_); e != dos_ok)
+            return e;
+    }
+    if (!geometry_.sync())
+        return dos_general_failure;
+    fat_unordered_ = false;
+    return dos_ok;
 }
 
 dos_error sector_io::keep_order() {
-    return read_only() || geometry_.keep_order() ? dos_ok : dos_general_failure;
+    if (read_only())
+        return dos_ok;
+    if (!geometry_.keep_order())
+        return dos_general_failure;
+    fat_unordered_ = false;
+    return dos_ok;
 }
 
 } // namespace fat

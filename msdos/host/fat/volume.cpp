@@ -1,5 +1,6 @@
 #include "fat/volume.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fat/path_lookup.h"
@@ -144,7 +145,8 @@ dos_error create_file(const std::shared_ptr<volume_state>& state, const dos_path
         return e;
     // The entry first, then the FAT: an interruption leaves lost clusters, never an entry
     // that names free ones.
-    dos_error e = exists ? write_entry(*v.sectors, place, entry) : parent.add(entry, place);
+    dos_error e =
+        exists ? write_entry(*v.sectors, v.parameters, place, entry) : parent.add(entry, place);
     if (e != dos_ok)
         return e;
     if (dos_error f = free_chain(v, old_chain); f != dos_ok)
@@ -187,7 +189,7 @@ dos_error set_attributes_of(volume_state& v, const dos_path& path, uint8_t attri
         return dos_access_denied;
     entry.attributes =
         static_cast<uint8_t>((attributes & attribute::settable) | (entry.attributes & kind));
-    if (dos_error e = write_entry(*v.sectors, place, entry); e != dos_ok)
+    if (dos_error e = write_entry(*v.sectors, v.parameters, place, entry); e != dos_ok)
         return e;
     if (auto node = v.open_node(place); node != nullptr)
         node->entry.attributes = entry.attributes;
@@ -207,6 +209,21 @@ dos_error entry_now(volume_state& v, const dos_path& path, dir_entry& entry, ent
     if (dos_error e = v.notice_another_writer(); e != dos_ok)
         return e;
     return find_entry(v, path, entry, place);
+}
+
+// A backup boot sector that differs from the boot sector is left as it is: the boot sector
+// is the one that mounts the volume, as other systems take it.
+std::string backup_boot_sector_note(volume_state& v, const disks::stated_parameters& stated) {
+    uint32_t backup = v.parameters.backup_boot_sector;
+    if (backup == 0)
+        return {};
+    std::vector<uint8_t> copy(v.parameters.sector_size);
+    size_t compared = std::min(copy.size(), sizeof stated.boot_sector);
+    if (v.sectors->read(backup, 1, copy.data()) != dos_ok ||
+        std::memcmp(copy.data(), stated.boot_sector, compared) == 0)
+        return {};
+    return "the backup boot sector (sector " + std::to_string(backup) +
+           ") differs from the boot sector; the volume is mounted by the boot sector";
 }
 
 } // namespace
@@ -230,13 +247,22 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<disks::sector_device> disk
         reason = "no FAT volume: the FAT does not begin with a media byte";
         return nullptr;
     }
+    if (p.fsinfo_sector != 0) {
+        v->info = std::make_unique<fsinfo>(*v->sectors, p, *v->table);
+        v->info->load();
+        v->sectors->watch_fat(p.fat_start + p.fat_count * p.fat_sectors, p.fsinfo_sector,
+                              v->info.get());
+    }
+    v->note = backup_boot_sector_note(*v, location.parameters);
     v->clock = std::move(clock);
     if (!v->clock)
         v->clock = [] { return dos_file_time{0, 1 << 5 | 1}; }; // 1 January 1980
     return std::unique_ptr<volume>(new volume(std::move(v)));
 }
 
-volume::~volume() = default;
+volume::~volume() {
+    state_->put_out_fsinfo();
+}
 
 bool volume::read_only() const {
     return state_->sectors->read_only();
@@ -261,7 +287,14 @@ bool volume::host_file(uint64_t& device, uint64_t& inode) const {
 }
 
 bool volume::write_back(std::string& reason) {
+    // The FSInfo sector's count, where a FAT write since the last close left it unknown, goes
+    // out behind every FAT write. Where that fails the sector states no count, which is right.
+    state_->put_out_fsinfo();
     return state_->disk->write_back(reason);
+}
+
+const std::string& volume::note() const {
+    return state_->note;
 }
 
 bool volume::put_out_failed(std::string& reason) const {

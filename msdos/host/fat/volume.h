@@ -1,4 +1,4 @@
-// A FAT12 or FAT16 volume on a disk, mounted: the services of a drive on the file
+// A FAT12, FAT16 or FAT32 volume on a disk, mounted: the services of a drive on the file
 // system itself. Paths are the components of a DOS path, already cut at the backslashes and
 // upper-cased ("TMP", "..", "FILE.TXT"), from the root. Every call gives an MS-DOS error code;
 // damage met in the image (a cluster out of range, a chain that loops, an entry that points
@@ -61,6 +61,8 @@ class volume {
     // with a one-line `reason` when that fails, now or at a close. The volume takes no writes
     // after it.
     bool write_back(std::string& reason);
+    // What the host says of the volume once it is mounted (one line), or empty.
+    const std::string& note() const;
     // Whether the disk failed to take what a close put out, and why.
     bool put_out_failed(std::string& reason) const;
 

@@ -51,9 +51,10 @@ struct volume_parameters {
     }
 };
 
-// FAT12 or FAT16 by the number of clusters, as Microsoft defines it; a volume of 65525 clusters
-// or more is FAT32, which is not served. False with a one-line `reason` when the numbers do not
-// add up.
+// FAT32 by the block's form (disks::stated_parameters::fat32_block), whatever its number of
+// clusters, as dosfstools and Linux take it; else FAT12 or FAT16 by the number of clusters, as
+// Microsoft defines it, and 65525 clusters or more are refused. False with a one-line `reason`
+// when the numbers do not add up.
 bool check_parameters(const disks::stated_parameters& stated, uint32_t available,
                       volume_parameters& out, std::string& reason);
 

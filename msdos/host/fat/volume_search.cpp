@@ -70,7 +70,7 @@ dos_error volume::find_next(search& state, found_file& found) {
             return e;
         if (raw[0] == 0)
             break;
-        dir_entry entry = decode_entry(raw);
+        dir_entry entry = decode_entry(raw, v.parameters);
         if (raw[0] == deleted_mark || !attributes_match(state.attributes, entry.attributes) ||
             !name_matches(state.pattern, entry.name))
             continue;

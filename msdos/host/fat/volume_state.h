@@ -6,12 +6,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "disks/sector_device.h"
 #include "dos_calls.h"
 #include "fat/directory.h"
 #include "fat/fat_table.h"
+#include "fat/fsinfo.h"
 #include "fat/sectors.h"
 #include "fat/volume_parameters.h"
 
@@ -38,6 +40,8 @@ struct volume_state {
     volume_parameters parameters{};
     std::unique_ptr<sector_io> sectors;
     std::unique_ptr<fat_table> table;
+    std::unique_ptr<fsinfo> info; // FAT32's, when the volume states one
+    std::string note;             // what the host says of the volume at mount
     clock_function clock;
     std::map<uint64_t, std::weak_ptr<file_node>> open_nodes; // by their entry's place
     bool fat_unread = false; // the FAT could not be read again after another program wrote
@@ -59,6 +63,14 @@ struct volume_state {
         if (dos_error again = read_again(); again != dos_ok)
             return again;
         return change();
+    }
+
+    // At the end of the run: the FSInfo sector's count, where a FAT write since the last close
+    // left it unknown, goes out behind every FAT write. Where that fails the sector states no
+    // count, which is right.
+    void put_out_fsinfo() {
+        if (info != nullptr && info->pending() && sectors->keep_order() == dos_ok)
+            (void)sectors->sync();
     }
 
     std::shared_ptr<file_node> open_node(const entry_place& place) {

@@ -43,8 +43,8 @@ bool dos_get_drive_parameters(uint8_t drive, dos_drive_parameters& parameters);
 constexpr uint16_t extended_block_room = 0x3F;
 bool dos_get_extended_drive_parameters(uint8_t drive, char* room, dos_drive_parameters& parameters);
 
-// What interrupt 25h answered: with the carry flag, AH the disk's status and AL the error code
-// that a critical error handler would be given.
+// What the read answered: with the carry flag, from interrupt 25h AH the disk's status and AL
+// the error code that a critical error handler would be given; from 7305h an MS-DOS error code.
 struct disk_status {
     bool ok;
     uint16_t code;

@@ -31,6 +31,15 @@ enum : uint8_t {
     find_next = 0x4F,
     file_time = 0x57,
     create_new = 0x5B,
+    // MS-DOS 7.1's FAT32 calls, by the subfunction in AL.
+    fat32 = 0x73,
+};
+}
+
+namespace fat32_function {
+enum : uint8_t {
+    get_extended_drive_parameters = 0x02,
+    extended_absolute_read = 0x05,
 };
 }
 

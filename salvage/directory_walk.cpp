@@ -57,15 +57,13 @@ bool is_volume_or_long_name(const uint8_t* entry) {
     return a == directory_entry::long_name || (a & attribute::volume) != 0;
 }
 
-uint32_t first_cluster(const uint8_t* entry) {
-    return little_endian_word(entry + directory_entry::first_cluster);
-}
-
-// Marks the chain from `first` reached, up to a cluster reached already or free; gives how many
-// clusters it marked.
+// Marks the chain from `first` reached, up to a cluster reached already or free, and no
+// longer than the volume's clusters; gives how many clusters it marked.
 uint32_t mark_chain(disk_view& disk, uint32_t first) {
     uint32_t count = 0;
-    for (uint32_t c = first; is_cluster(disk, c) && mark_reached(c); c = next_cluster(disk, c))
+    for (uint32_t c = first;
+         is_cluster(disk, c) && count < disk.highest_cluster - 1 && mark_reached(c);
+         c = next_cluster(disk, c))
         ++count;
     return count;
 }
@@ -81,7 +79,20 @@ bool is_named(const uint8_t* entry, const char* component, size_t length) {
     return name[i] == '\0';
 }
 
+// The root: its region, or FAT32's chain.
+directory_place root_directory(const disk_view& disk) {
+    uint32_t root = disk.drive.root_cluster;
+    return directory_place{root, root == 0 ? 0 : disk.highest_cluster - 1};
+}
+
 } // namespace
+
+uint32_t entry_cluster(const disk_view& disk, const uint8_t* entry) {
+    uint32_t low = little_endian_word(entry + directory_entry::first_cluster);
+    if (disk.drive.root_cluster == 0)
+        return low;
+    return low | uint32_t{little_endian_word(entry + directory_entry::first_cluster_high)} << 16;
+}
 
 directory_cursor open_directory(directory_place place) {
     return directory_cursor{place, place.first, place.clusters == 0 ? 0 : place.clusters - 1,
@@ -118,7 +129,11 @@ void entry_name(const uint8_t* entry, char (&name)[13]) {
 bool walk_directories(disk_view& disk) {
     directory_cursor stack[walk_depth];
     int depth = 0;
-    stack[0] = open_directory(root_directory);
+    directory_place root = root_directory(disk);
+    // The root region has no cluster to mark: 0 clusters, as its place says.
+    root.clusters = mark_chain(disk, root.first);
+    uint32_t budget = disk.highest_cluster - 1 - root.clusters;
+    stack[0] = open_directory(root);
     while (depth >= 0) {
         directory_cursor& c = stack[depth];
         const uint8_t* entry = next_entry(disk, c);
@@ -131,10 +146,13 @@ bool walk_directories(disk_view& disk) {
         if (entry[0] == directory_entry::deleted || is_dot_entry(entry) ||
             is_volume_or_long_name(entry))
             continue;
-        uint32_t first = first_cluster(entry);
+        uint32_t first = entry_cluster(disk, entry);
         uint32_t marked = mark_chain(disk, first);
         if ((entry[directory_entry::attributes] & attribute::directory) != 0 && marked > 0 &&
             depth + 1 < walk_depth) {
+            if (marked > budget)
+                return false;
+            budget -= marked;
             c.loaded = false;
             stack[++depth] = open_directory(directory_place{first, marked});
         }
@@ -143,7 +161,7 @@ bool walk_directories(disk_view& disk) {
 }
 
 bool find_directory(disk_view& disk, const char* path, directory_place& place) {
-    place = root_directory;
+    place = root_directory(disk);
     while (*path != '\0') {
         size_t length = 0;
         while (path[length] != '\0' && path[length] != '\\')
@@ -155,7 +173,7 @@ bool find_directory(disk_view& disk, const char* path, directory_place& place) {
                 (entry[directory_entry::attributes] & attribute::directory) == 0 ||
                 !is_named(entry, path, length))
                 continue;
-            uint32_t first = first_cluster(entry);
+            uint32_t first = entry_cluster(disk, entry);
             if (!is_cluster(disk, first))
                 return false;
             place = directory_place{first, disk.highest_cluster - 1};

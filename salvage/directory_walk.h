@@ -1,5 +1,6 @@
-// The directories of a disk read in raw sectors: the root region, then the chains of clusters
-// of the subdirectories, every number in them taken as an attacker's.
+// The directories of a disk read in raw sectors: the root region (on FAT32 a chain from the
+// root's cluster), then the chains of clusters of the subdirectories, every number in them
+// taken as an attacker's.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 namespace directory_entry {
 constexpr unsigned size = 32;
 constexpr unsigned attributes = 11;
+constexpr unsigned first_cluster_high = 20; // FAT32's
 constexpr unsigned time = 22;
 constexpr unsigned date = 24;
 constexpr unsigned first_cluster = 26;
@@ -24,7 +26,8 @@ struct directory_place {
     uint32_t clusters;
 };
 
-constexpr directory_place root_directory{0, 0};
+// The first cluster that an entry names: on FAT32 with the high word at 14h.
+uint32_t entry_cluster(const disk_view& disk, const uint8_t* entry);
 
 // Where a reading of a directory stands; a cursor whose sector was read over by another
 // reading reads it again.
@@ -47,8 +50,10 @@ const uint8_t* next_entry(disk_view& disk, directory_cursor& cursor);
 void entry_name(const uint8_t* entry, char (&name)[13]);
 
 // Every directory from the root, each entry's chain marked reached; a subdirectory whose
-// cluster was reached already (a loop, or one met twice) is not walked again. False after a
-// refused read.
+// cluster was reached already (a loop, or one met twice) is not walked again. Outside the
+// cluster map's window that cannot be told: a subdirectory there is walked again, as deep as
+// the walk goes, and a walk that reads more clusters of directories than the volume has must
+// be going round, and fails. False then and after a refused read.
 bool walk_directories(disk_view& disk);
 
 // The directory that `path`, components from the root separated by backslashes, each an 8.3

@@ -1,6 +1,6 @@
 // A drive seen as a disk, as CHKDSK sees it: its parameter block checked against the disk
-// before any number of it is trusted, its logical sectors, its clusters and their FAT entries.
-// Reads only.
+// before any number of it is trusted, its logical sectors, its clusters and their FAT entries
+// (12, 16 or 28 bits of 32). Reads only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ struct fat_codec {
     uint32_t (*entry_offset)(uint32_t cluster);                // of its first byte in the FAT
     uint32_t (*entry)(const uint8_t* bytes, uint32_t cluster); // from its first byte on
     uint8_t signature_bytes;                                   // FFh bytes behind the media byte
+    uint8_t entry_bytes;                                       // that an entry spans
 };
 
 struct disk_view {
@@ -46,7 +47,8 @@ constexpr bool is_cluster(const disk_view& disk, uint32_t cluster) {
 // The logical sector where a cluster begins; is_cluster must hold.
 uint32_t first_sector_of(const disk_view& disk, uint32_t cluster);
 
-// The FAT entry of a cluster as the first FAT holds it: 0 for a free cluster. A refused read
+// The FAT entry of a cluster as the first FAT holds it (on FAT32, the one MS-DOS keeps where it
+// mirrors none): 0 for a free cluster. A refused read
 // gives 0 and sets `failed`.
 uint32_t fat_entry(disk_view& disk, uint32_t cluster);
 

@@ -61,8 +61,20 @@ bool folder_lies_elsewhere(const scan& s) {
     return false;
 }
 
-// 2. The drive read as a disk, and 3. its clusters: in use, reached from a directory, lost.
-bool map_the_disk(scan& s) {
+// 3. The clusters of the window from `first` on: in use, reached from a directory, lost.
+bool map_clusters(scan& s, uint32_t first) {
+    clear_cluster_map(disk, first);
+    s.free_clusters = map_clusters_in_use(disk);
+    if (disk.failed || !walk_directories(disk)) {
+        report_drive(s.letter, "cannot be read as a disk");
+        return false;
+    }
+    mark_lost_chain_members(disk);
+    return !disk.failed;
+}
+
+// 2. The drive read as a disk.
+bool open_the_disk(scan& s) {
     switch (open_disk(static_cast<uint8_t>(s.letter - 'A'), disk)) {
     case disk_opening::not_a_disk:
         report_drive(s.letter, "is not a disk; only a disk can be scanned");
@@ -73,14 +85,7 @@ bool map_the_disk(scan& s) {
     case disk_opening::opened:
         break;
     }
-    clear_cluster_map();
-    s.free_clusters = map_clusters_in_use(disk);
-    if (disk.failed || !walk_directories(disk)) {
-        report_drive(s.letter, "cannot be read as a disk");
-        return false;
-    }
-    mark_lost_chain_members(disk);
-    return !disk.failed;
+    return true;
 }
 
 // The files go where the check found the folder: by its full path, which always fits.
@@ -143,7 +148,7 @@ uint32_t chain_length(uint32_t first, uint32_t limit) {
 // A temp file's entry whose chain holds more than its size, or a deleted one whose first
 // cluster and size remain: its text, if it is one, dated by the entry.
 void look_at_entry(scan& s, const uint8_t* entry) {
-    uint32_t first = little_endian_word(entry + directory_entry::first_cluster);
+    uint32_t first = entry_cluster(disk, entry);
     uint32_t size = little_endian_long(entry + directory_entry::file_size);
     uint8_t a = entry[directory_entry::attributes];
     if (!is_cluster(disk, first) || a == directory_entry::long_name ||
@@ -195,9 +200,10 @@ void look_in_temp_directory(scan& s) {
         look_at_entry(s, entry);
 }
 
-// 6. Every lost chain's head and every free cluster that begins a text, in cluster order.
+// 6. Every lost chain's head and every free cluster that begins a text, in cluster order: those
+// of the cluster map's window.
 void look_at_clusters(scan& s) {
-    for (uint32_t c = 2; c <= disk.highest_cluster; ++c) {
+    for (uint32_t c = mapped_first(); c <= mapped_last(); ++c) {
         bool lost = is_lost_head(c);
         if ((!lost && !is_free(c)) || is_dated_head(c))
             continue;
@@ -214,18 +220,25 @@ void look_at_clusters(scan& s) {
 void scan_disk(const char* folder) {
     scan s{drive_of_temp_directory(), 0, folder, 0, false, false};
 
-    // 1. Where FOUND files would go, 2. and 3. the disk and its clusters.
-    if (!folder_lies_elsewhere(s) || !map_the_disk(s))
+    // 1. Where FOUND files would go, 2. the disk.
+    if (!folder_lies_elsewhere(s) || !open_the_disk(s))
         return;
 
-    // 4. The temp directory's entries, 5. listed newest first.
+    // 3. Its clusters, a window of them at a time (the whole of a FAT12 or FAT16 volume): for
+    // each window the FAT is read and the directories walked again.
     clear_dated_finds();
-    look_in_temp_directory(s);
-    for (int i = 0; i < dated_finds(); ++i)
-        list_found(s, dated_find(i));
-
-    // 6. The lost chains and the free clusters.
-    look_at_clusters(s);
+    for (uint32_t first = 2; first <= disk.highest_cluster; first = mapped_last() + 1) {
+        if (!map_clusters(s, first))
+            return;
+        // 4. The temp directory's entries, 5. listed newest first.
+        if (first == 2) {
+            look_in_temp_directory(s);
+            for (int i = 0; i < dated_finds(); ++i)
+                list_found(s, dated_find(i));
+        }
+        // 6. The lost chains and the free clusters of the window.
+        look_at_clusters(s);
+    }
 
     text_stream& out = console_output();
     if (!s.listed_any)

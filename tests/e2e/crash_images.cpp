@@ -106,6 +106,8 @@ std::vector<std::string> components(const std::string& path) {
 } // namespace
 
 uint32_t entry_in(const std::string& fat, uint32_t cluster, unsigned bits) {
+    if (bits == 32)
+        return dword_at(fat, cluster * 4) & 0x0FFFFFFF;
     if (bits == 16)
         return word_at(fat, cluster * 2);
     uint32_t pair = word_at(fat, cluster * 3 / 2);
@@ -194,16 +196,22 @@ volume_layout layout_of(const std::string& boot) {
     v.root_entries = word_at(boot, 0x11);
     v.total_sectors = word_at(boot, 0x13) != 0 ? word_at(boot, 0x13) : dword_at(boot, 0x20);
     v.fat_sectors = word_at(boot, 0x16);
+    // FAT32's block: sectors per FAT in a doubleword at 24h, the root's cluster at 2Ch.
+    if (v.fat_sectors == 0) {
+        v.fat_sectors = dword_at(boot, 0x24);
+        v.root_cluster = dword_at(boot, 0x2C);
+    }
     if (v.sector_size == 0 || v.cluster_size == 0)
         throw std::runtime_error("no parameter block");
     uint64_t data_sectors = v.total_sectors - v.data_offset() / v.sector_size;
     v.clusters = static_cast<uint32_t>(data_sectors * v.sector_size / v.cluster_size);
-    v.fat_bits = v.clusters < 4085 ? 12 : 16;
+    v.fat_bits = v.clusters < 4085 ? 12 : v.clusters < 65525 ? 16 : 32;
     return v;
 }
 
 crash_disk::crash_disk(const image_kind& kind)
-    : image_(kind), layout_(layout_of(read_bytes(image_.path(), 0, 512))), kind_(kind) {}
+    : image_(kind), layout_(layout_of(read_bytes(image_.path(), image_.volume_offset(), 512))),
+      kind_(kind) {}
 
 void crash_disk::make_folder(const std::string& path) {
     must(image_.mtools("mmd", mtools_name(path)), "mmd " + path);
@@ -268,9 +276,20 @@ uint32_t crash_disk::fat_entry(uint32_t cluster) const {
     return entry_in(image_.fat_copy(0), cluster, layout_.fat_bits);
 }
 
+uint32_t crash_disk::first_cluster_of(const std::string& entry) const {
+    uint32_t high = layout_.fat_bits == 32 ? word_at(entry, 20) : 0;
+    return word_at(entry, 26) | high << 16;
+}
+
 void crash_disk::set_fat_entries(const std::vector<uint32_t>& clusters, uint32_t value) {
     std::string fat = image_.fat_copy(0);
     for (uint32_t cluster : clusters) {
+        if (layout_.fat_bits == 32) {
+            uint32_t kept = dword_at(fat, cluster * 4) & 0xF0000000;
+            uint32_t entry = kept | (value & 0x0FFFFFFF);
+            fat.replace(cluster * 4, 4, word_bytes(entry & 0xFFFF) + word_bytes(entry >> 16));
+            continue;
+        }
         if (layout_.fat_bits == 16) {
             fat.replace(cluster * 2, 2, word_bytes(value));
             continue;
@@ -288,16 +307,27 @@ void crash_disk::set_fat_entries(const std::vector<uint32_t>& clusters, uint32_t
 
 uint64_t crash_disk::entry_offset(const std::string& path) const {
     std::vector<std::string> names = components(path);
-    // The regions of the directory in hand: the root region, else its clusters.
-    std::vector<std::pair<uint64_t, uint64_t>> regions = {
-        {layout_.root_offset(), uint64_t{layout_.root_entries} * entry_size}};
+    // The regions of the directory in hand: the root region, else its clusters, offsets from
+    // the volume's start.
+    std::vector<std::pair<uint64_t, uint64_t>> regions;
+    auto add_chain = [&](uint32_t cluster) {
+        for (unsigned n = 0; cluster >= 2 && cluster < layout_.clusters + 2 && n < 65536; ++n) {
+            regions.push_back({layout_.cluster_offset(cluster), layout_.cluster_size});
+            cluster = fat_entry(cluster);
+        }
+    };
+    if (layout_.root_cluster != 0)
+        add_chain(layout_.root_cluster);
+    else
+        regions.push_back({layout_.root_offset(), uint64_t{layout_.root_entries} * entry_size});
+    uint64_t volume = image_.volume_offset();
     for (size_t depth = 0; depth < names.size(); ++depth) {
         std::string wanted = entry_name(names[depth]);
         uint64_t live = 0;
         uint64_t deleted = 0;
         bool ended = false;
         for (const auto& [offset, size] : regions) {
-            std::string bytes = read_bytes(image_.path(), offset, size);
+            std::string bytes = read_bytes(image_.path(), volume + offset, size);
             for (size_t at = 0; at + entry_size <= bytes.size() && !ended; at += entry_size) {
                 std::string e = bytes.substr(at, entry_size);
                 ended = e[0] == '\0';
@@ -317,17 +347,13 @@ uint64_t crash_disk::entry_offset(const std::string& path) const {
         if (depth + 1 == names.size())
             return found;
         regions.clear();
-        uint32_t cluster = word_at(read_bytes(image_.path(), found, entry_size), 26);
-        for (unsigned n = 0; cluster >= 2 && cluster < layout_.clusters + 2 && n < 65536; ++n) {
-            regions.push_back({layout_.cluster_offset(cluster), layout_.cluster_size});
-            cluster = fat_entry(cluster);
-        }
+        add_chain(first_cluster_of(read_bytes(image_.path(), volume + found, entry_size)));
     }
     throw std::logic_error("an empty path");
 }
 
 std::string crash_disk::entry(const std::string& path) const {
-    return read_bytes(image_.path(), entry_offset(path), entry_size);
+    return read_bytes(image_.path(), image_.volume_offset() + entry_offset(path), entry_size);
 }
 
 void crash_disk::set_size(const std::string& path, uint32_t size) {
@@ -336,7 +362,10 @@ void crash_disk::set_size(const std::string& path, uint32_t size) {
 }
 
 void crash_disk::set_first_cluster(const std::string& path, uint32_t cluster) {
-    image_.patch(entry_offset(path) + 26, word_bytes(cluster));
+    uint64_t at = entry_offset(path);
+    image_.patch(at + 26, word_bytes(cluster & 0xFFFF));
+    if (layout_.fat_bits == 32)
+        image_.patch(at + 20, word_bytes(cluster >> 16));
 }
 
 planted_text crash_disk::described(const std::string& path, uint32_t first_cluster,
@@ -377,7 +406,9 @@ planted_text crash_disk::cut_chain(const std::string& path, uint32_t kept) {
         throw std::logic_error("a lost chain keeps at least its first cluster");
     set_first_cluster(path, 0);
     set_size(path, 0);
-    set_fat_entries({chain[kept - 1]}, layout_.fat_bits == 16 ? 0xFFFF : 0xFFF);
+    set_fat_entries({chain[kept - 1]}, layout_.fat_bits == 32   ? 0x0FFFFFFF
+                                       : layout_.fat_bits == 16 ? 0xFFFF
+                                                                : 0xFFF);
     set_fat_entries(std::vector<uint32_t>(chain.begin() + kept, chain.end()), 0);
     return described(path, chain[0], "lost chain", false, kept);
 }
@@ -422,7 +453,7 @@ planted_text crash_disk::deleted(const std::string& path) {
     std::vector<uint32_t> chain = clusters(path);
     remove({path});
     std::string e = entry(path);
-    if (static_cast<uint8_t>(e[0]) != 0xE5 || word_at(e, 26) != chain[0])
+    if (static_cast<uint8_t>(e[0]) != 0xE5 || first_cluster_of(e) != chain[0])
         throw std::logic_error("mdel left the entry of " + path + " otherwise than MS-DOS does");
     expect_free_run(*this, chain, path);
     return described(path, chain[0], "deleted " + shown_name(e), true,

@@ -47,8 +47,9 @@ struct volume_layout {
     uint32_t fat_sectors;
     uint32_t root_entries;
     uint32_t total_sectors;
-    uint32_t clusters; // data clusters; the highest is clusters + 1
-    unsigned fat_bits; // 12 or 16, as MS-DOS decides by the count of clusters
+    uint32_t clusters;     // data clusters; the highest is clusters + 1
+    unsigned fat_bits;     // 12, 16 or 32, as MS-DOS decides by the count of clusters
+    uint32_t root_cluster; // FAT32's; 0 on FAT12 and FAT16, whose root is a region
     uint64_t root_offset() const;
     uint64_t data_offset() const;
     uint64_t cluster_offset(uint32_t cluster) const;
@@ -90,6 +91,8 @@ class crash_disk {
     void set_size(const std::string& path, uint32_t size);
     void set_first_cluster(const std::string& path, uint32_t cluster);
     uint32_t fat_entry(uint32_t cluster) const;
+    // The first cluster an entry names, with FAT32's high word.
+    uint32_t first_cluster_of(const std::string& entry) const;
     // Sets the entries of every FAT copy.
     void set_fat_entries(const std::vector<uint32_t>& clusters, uint32_t value);
 

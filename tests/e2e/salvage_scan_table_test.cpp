@@ -14,6 +14,10 @@
 namespace {
 
 const image_kind volume_32M_FAT16{"volume_32M_FAT16", 32768, "", 0};
+// mkfs.fat -F 32 on 64 MiB: clusters of 512 bytes, some 129,000 of them, more than the 65,536
+// that the scan maps at once.
+const image_kind& volume_64M_FAT32 = image_kinds[7];
+const image_kind& partition_64M_FAT32 = image_kinds[8];
 
 struct scan_case {
     std::string name;
@@ -56,10 +60,13 @@ std::string filter_mode_text(const std::string& temp_file) {
 
 std::vector<scan_case> scan_cases() {
     std::vector<scan_case> cases;
-    for (unsigned kilobytes : {360u, 1440u, 32768u}) {
-        const image_kind& kind =
-            kilobytes == 32768 ? volume_32M_FAT16 : image_kind_of_size(kilobytes);
-        std::string size = kilobytes == 32768 ? "32M" : std::to_string(kilobytes) + "K";
+    for (unsigned kilobytes : {360u, 1440u, 32768u, 65536u}) {
+        const image_kind& kind = kilobytes == 65536   ? volume_64M_FAT32
+                                 : kilobytes == 32768 ? volume_32M_FAT16
+                                                      : image_kind_of_size(kilobytes);
+        std::string size = kilobytes == 65536   ? "64M_FAT32"
+                           : kilobytes == 32768 ? "32M"
+                                                : std::to_string(kilobytes) + "K";
         for (crash_kind crash :
              {crash_kind::stale_size, crash_kind::zero_size, crash_kind::lost_chain,
               crash_kind::cut_chain, crash_kind::free_clusters, crash_kind::around_files,
@@ -77,6 +84,10 @@ std::vector<scan_case> scan_cases() {
     cases.push_back({"deleted_in_an_imagedisk_container",
                      [] { return crashed(image_kind_of_size(360), crash_kind::deleted); },
                      disk_form::imd});
+    cases.push_back({"lost_chain_on_a_fat32_partition",
+                     [] { return crashed(partition_64M_FAT32, crash_kind::lost_chain); }});
+    cases.push_back({"free_clusters_on_a_fat32_partition",
+                     [] { return crashed(partition_64M_FAT32, crash_kind::free_clusters); }});
     return cases;
 }
 
@@ -113,6 +124,28 @@ crashed_disk full_disk_with_four_crashes() {
     c.texts.push_back(d.lost_chain("TMP/ZOR90000.002"));
     c.texts.push_back(d.in_free_clusters("TMP/ZORA0000.002"));
     return c;
+}
+
+// A lost chain and a text in free clusters past the first 65,536 clusters of a FAT32 volume, which
+// the scan maps in a second window; a file in use fills the first.
+TEST(salvage_scan_of_a_fat32_volume, finds_texts_past_the_first_window_of_clusters) {
+    crashed_disk c{std::make_unique<crash_disk>(volume_64M_FAT32), {}};
+    crash_disk& d = *c.disk;
+    ASSERT_GT(d.layout().clusters, 100000u);
+    put_decoys(d);
+    d.put("FILLER.BIN", std::string(size_t{36} << 20, 'f'));
+    d.make_folder("TMP");
+    d.put("TMP/ZOR10000.002", temp_file_of(letter_text(2500, 41), 3, table_shape::in_order), -600);
+    d.put("TMP/ZOR90000.002", temp_file_of(letter_text(70000, 42), 70, table_shape::with_holes));
+    d.put("TMP/ZORA0000.002", temp_file_of(letter_text(30000, 43), 40, table_shape::stray_words));
+    c.texts.push_back(d.lost_chain("TMP/ZOR90000.002"));
+    c.texts.push_back(d.in_free_clusters("TMP/ZORA0000.002"));
+    for (const planted_text& t : c.texts)
+        ASSERT_GT(t.first_cluster, 65537u) << t.where;
+    std::string path = d.drive_file(disk_form::raw);
+    scenario s = scan_of(path);
+    s.expected_output = scan_listing(c.texts, 'A');
+    expect_scan(s, path);
 }
 
 TEST(salvage_scan_of_a_full_disk, finds_every_planted_text_and_no_other) {

@@ -143,4 +143,45 @@ TEST(salvage_scan_refusals, say_why_in_one_line) {
     }
 }
 
+// On FAT32 the scan reads by 7305h, and a refused read there is a disk that cannot be read;
+// without 7302h (an MS-DOS before 7.1) function 32h has no block for a FAT32 drive. On FAT16 a
+// refused 7302h leaves the scan to 32h and interrupt 25h, which find the same.
+TEST(salvage_scan_refusals, of_the_extended_calls_on_fat32_and_fat16) {
+    scratch_image fat32(image_kinds[7]);
+    scratch_image fat16(image_kind_of_size(16384));
+    struct row {
+        const char* name;
+        const scratch_image& image;
+        const char* failing_call;
+        std::string error;
+        std::string output;
+    };
+    const row rows[] = {
+        {"nothing_refused_on_fat32", fat32, "", "", "no text found on drive A:\r\n"},
+        {"7302h_refused_on_fat32", fat32, "7302#1",
+         "drive A: is not a disk; only a disk can be scanned\r\n", ""},
+        {"the_first_7305h_refused", fat32, "7305#1", "drive A: cannot be read as a disk\r\n", ""},
+        {"a_read_of_the_fat_refused", fat32, "7305#100", "drive A: cannot be read as a disk\r\n",
+         ""},
+        {"7302h_refused_on_fat16", fat16, "7302#1", "", "no text found on drive A:\r\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string before = read_bytes(r.image.path());
+        scenario s = on_image_as_drive_a(r.name, "salvage", r.image.path());
+        s.arguments = {"-s"};
+        if (*r.failing_call != '\0') {
+            s.environment.push_back({"MSDOS_FAIL_CALL", r.failing_call});
+            s.environment.push_back({"MSDOS_FAIL_ERROR", "31"});
+        }
+        scratch_folder scratch;
+        outcome result = run_on_host(s, scratch.path());
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ(r.output, result.output);
+        EXPECT_EQ(r.error, result.error);
+        EXPECT_TRUE(result.files.empty());
+        EXPECT_EQ(before, read_bytes(r.image.path())) << "the drive scanned is read only";
+    }
+}
+
 } // namespace

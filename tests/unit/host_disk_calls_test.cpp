@@ -1,6 +1,7 @@
-// What a disk tool asks of the host: absolute reads (interrupt 25h) of a drive's logical
-// sectors, judged against the bytes of images that mkfs.fat, mtools and dsktrans made, and the
-// drive parameter block (21h/32h) against the volume's boot sector, as each version lays it out.
+// What a disk tool asks of the host: absolute reads (interrupt 25h, and 21h/7305h) of a drive's
+// logical sectors, judged against the bytes of images that mkfs.fat, mtools and dsktrans made,
+// and the drive parameter block (21h/32h, and the extended one of 21h/7302h) against the
+// volume's boot sector, as each version lays it out.
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,8 @@ DOS_DATA dos_buffer<10> packet;
 const image_kind& diskette_360K = image_kinds[1];
 const image_kind& diskette_1440K = image_kinds[3];
 const image_kind& partition_16M = image_kinds[6];
+const image_kind& volume_64M_FAT32 = image_kinds[7];
+const image_kind& partition_64M_FAT32 = image_kinds[8];
 // mkfs.fat -C img 32768: 65,536 sectors, one past what the old form of interrupt 25h numbers.
 const image_kind volume_32M{"volume_32M_FAT16", 32768, "-F 16", 0};
 
@@ -440,6 +443,311 @@ TEST_F(host_dos_test, drive_parameter_blocks_only_for_disks_chained_by_letter) {
     EXPECT_EQ(far_word(first.ds, static_cast<uint16_t>(first.bx + 0x19)), second.bx);
     EXPECT_EQ(far_word(first.ds, static_cast<uint16_t>(first.bx + 0x1B)), second.ds);
     EXPECT_EQ(far_byte(second.ds, static_cast<uint16_t>(second.bx + 0x01)), 1); // second unit
+}
+
+// Function 7302h as a program issues it: DL the drive, ES:DI the buffer, CX its length, the
+// buffer's first word the length of the block that follows it. The buffer is 5Ah elsewhere.
+DOS_DATA dos_buffer<0x50> extended;
+
+dos_registers extended_block_call(uint8_t drive, uint16_t length = 0x3F) {
+    std::memset(extended.bytes, 0x5A, sizeof extended.bytes);
+    put_little_endian_word(reinterpret_cast<uint8_t*>(extended.bytes), 0x3D);
+    dos_registers r{};
+    r.ax = 0x7302;
+    r.cx = length;
+    r.dx = drive;
+    r.ds = program_data_segment();
+    r.es = r.ds;
+    r.di = span_of(extended).offset;
+    int21(r);
+    return r;
+}
+
+// Function 7305h as a program issues it, with interrupt 25h's packet at DS:BX.
+dos_registers extended_read_call(uint8_t drive, uint32_t first, uint16_t count, uint16_t mode = 0,
+                                 uint16_t cx = 0xFFFF) {
+    std::memset(sectors.bytes, 0x5A, sizeof sectors.bytes);
+    auto* p = reinterpret_cast<uint8_t*>(packet.bytes);
+    put_little_endian_long(p, first);
+    put_little_endian_word(p + 4, count);
+    put_little_endian_word(p + 6, span_of(sectors).offset);
+    put_little_endian_word(p + 8, program_data_segment());
+    dos_registers r{};
+    r.ax = 0x7305;
+    r.cx = cx;
+    r.dx = drive;
+    r.si = mode;
+    r.ds = program_data_segment();
+    r.bx = span_of(packet).offset;
+    int21(r);
+    return r;
+}
+
+// The FAT32 numbers of a boot sector: 0 for FAT12 and FAT16, whose block has none.
+struct fat32_numbers {
+    uint32_t fat_sectors, root_cluster, fsinfo, backup;
+    uint16_t flags;
+};
+
+fat32_numbers fat32_numbers_of(const std::string& boot) {
+    auto b = reinterpret_cast<const uint8_t*>(boot.data());
+    if (little_endian_word(b + 0x16) != 0)
+        return {};
+    return {little_endian_long(b + 0x24), little_endian_long(b + 0x2C),
+            little_endian_word(b + 0x30), little_endian_word(b + 0x32),
+            little_endian_word(b + 0x28)};
+}
+
+uint32_t total_of(const std::string& boot) {
+    auto b = reinterpret_cast<const uint8_t*>(boot.data());
+    uint32_t total = little_endian_word(b + 0x13);
+    return total != 0 ? total : little_endian_long(b + 0x20);
+}
+
+class extended_drive_parameter_block : public host_dos_test,
+                                       public testing::WithParamInterface<layout_case> {};
+
+// The block's bytes, offset by offset, against the boot sector; the same at every version, as
+// the host serves the call whatever version it reports.
+TEST_P(extended_drive_parameter_block, is_laid_out_as_ms_dos_7_1_lays_it_out) {
+    const layout_case& c = GetParam();
+    scratch_image image(*c.image);
+    mount_image(0, image.path());
+    settings().major_version = c.major;
+    settings().minor_version = c.minor;
+    std::string boot_sector = read_bytes(image.path(), image.volume_offset(), sector);
+    fat32_numbers wide = fat32_numbers_of(boot_sector);
+    bool fat32 = wide.root_cluster != 0;
+    boot_numbers boot = boot_numbers_of(boot_sector);
+    uint32_t fat_sectors = fat32 ? wide.fat_sectors : boot.fat_sectors;
+    uint32_t root_start = boot.reserved + boot.fats * fat_sectors;
+    uint32_t data_start = root_start + (boot.root_entries * 32 + sector - 1) / sector;
+    uint32_t highest = (total_of(boot_sector) - data_start) / boot.sectors_per_cluster + 1;
+
+    dos_registers r = extended_block_call(1);
+    ASSERT_FALSE(r.carry) << std::hex << r.ax;
+    auto* buffer = reinterpret_cast<const uint8_t*>(extended.bytes);
+    const uint8_t* b = buffer + 2;
+    EXPECT_EQ(little_endian_word(buffer), 0x3D);
+    EXPECT_EQ(b[0x00], 0); // drive A
+    EXPECT_EQ(b[0x01], 0); // its unit
+    EXPECT_EQ(little_endian_word(b + 0x02), boot.bytes_per_sector);
+    EXPECT_EQ(b[0x04] + 1u, boot.sectors_per_cluster);
+    EXPECT_EQ(1u << b[0x05], boot.sectors_per_cluster);
+    EXPECT_EQ(little_endian_word(b + 0x06), boot.reserved);
+    EXPECT_EQ(b[0x08], boot.fats);
+    EXPECT_EQ(little_endian_word(b + 0x09), boot.root_entries);
+    // The words that FAT32 widened hold 0 there; the doublewords behind hold the numbers.
+    EXPECT_EQ(little_endian_word(b + 0x0B), fat32 ? 0 : data_start);
+    EXPECT_EQ(little_endian_word(b + 0x0D), fat32 ? 0 : highest);
+    EXPECT_EQ(little_endian_word(b + 0x0F), fat32 ? 0 : fat_sectors);
+    EXPECT_EQ(little_endian_word(b + 0x11), fat32 ? 0 : root_start);
+    EXPECT_EQ(little_endian_long(b + 0x13), 0u); // no driver's address without the signature
+    EXPECT_EQ(b[0x17], boot.media);
+    EXPECT_EQ(b[0x18], 0x00);                            // flags
+    EXPECT_EQ(little_endian_long(b + 0x19), 0u);         // no next block
+    EXPECT_EQ(little_endian_long(b + 0x1F), 0xFFFFFFFF); // free clusters unknown
+    EXPECT_EQ(little_endian_word(b + 0x23), fat32 ? wide.flags : 0);
+    EXPECT_EQ(little_endian_word(b + 0x25), fat32 ? wide.fsinfo : 0xFFFF);
+    EXPECT_EQ(little_endian_word(b + 0x27), fat32 ? wide.backup : 0xFFFF);
+    EXPECT_EQ(little_endian_long(b + 0x29), data_start);
+    EXPECT_EQ(little_endian_long(b + 0x2D), highest);
+    EXPECT_EQ(little_endian_long(b + 0x31), fat_sectors);
+    EXPECT_EQ(little_endian_long(b + 0x35), wide.root_cluster);
+    EXPECT_EQ(little_endian_long(b + 0x39), 0xFFFFFFFF);
+    for (size_t at = 0x3F; at < sizeof extended.bytes; ++at)
+        EXPECT_EQ(buffer[at], 0x5A) << "past the length, at " << at;
+
+    dos_drive_parameters parsed{};
+    ASSERT_TRUE(dos_get_extended_drive_parameters(1, extended.bytes, parsed));
+    EXPECT_EQ(parsed.drive, 0);
+    EXPECT_EQ(parsed.bytes_per_sector, boot.bytes_per_sector);
+    EXPECT_EQ(parsed.sectors_per_cluster, boot.sectors_per_cluster);
+    EXPECT_EQ(parsed.reserved_sectors, boot.reserved);
+    EXPECT_EQ(parsed.fat_count, boot.fats);
+    EXPECT_EQ(parsed.root_entries, boot.root_entries);
+    EXPECT_EQ(parsed.first_data_sector, data_start);
+    EXPECT_EQ(parsed.highest_cluster, highest);
+    EXPECT_EQ(parsed.sectors_per_fat, fat_sectors);
+    EXPECT_EQ(parsed.media, boot.media);
+    EXPECT_EQ(parsed.root_cluster, wide.root_cluster);
+    EXPECT_EQ(parsed.active_fat, 0);
+    if (!fat32) {
+        EXPECT_EQ(parsed.first_root_sector, root_start);
+    }
+    // Function 32h has no block for a FAT32 drive; on FAT12 and FAT16 the two agree.
+    dos_drive_parameters old{};
+    EXPECT_EQ(dos_get_drive_parameters(1, old), !fat32);
+    if (!fat32 && c.major >= 4) {
+        EXPECT_EQ(std::memcmp(&old, &parsed, sizeof old), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    host, extended_drive_parameter_block,
+    testing::Values(layout_case{7, 10, &diskette_360K}, layout_case{7, 10, &diskette_1440K},
+                    layout_case{7, 10, &partition_16M}, layout_case{5, 0, &volume_32M},
+                    layout_case{7, 10, &volume_32M}, layout_case{2, 11, &volume_64M_FAT32},
+                    layout_case{5, 0, &volume_64M_FAT32}, layout_case{7, 10, &volume_64M_FAT32},
+                    layout_case{7, 10, &partition_64M_FAT32}),
+    [](const auto& info) {
+        return "version_" + std::to_string(info.param.major) + "_" +
+               std::to_string(info.param.minor) + "_" + info.param.image->name;
+    });
+
+// A buffer shorter than the block, a folder and a letter with no drive are refused and nothing
+// is written; 0 is the current drive.
+TEST_F(host_dos_test, extended_drive_parameter_block_refusals) {
+    scratch_image a(volume_64M_FAT32);
+    mount_image(0, a.path());
+    struct row {
+        uint8_t drive;
+        uint16_t length;
+        uint16_t ax;
+    };
+    for (row refused : {row{1, 0x3E, 0x0018}, row{1, 0, 0x0018}, row{3, 0x3F, 0x000F},
+                        row{4, 0x3F, 0x000F}, row{27, 0x3F, 0x000F}}) {
+        dos_registers r = extended_block_call(refused.drive, refused.length);
+        EXPECT_TRUE(r.carry) << int{refused.drive};
+        EXPECT_EQ(r.ax, refused.ax) << int{refused.drive};
+        EXPECT_EQ(static_cast<uint8_t>(extended.bytes[2]), 0x5A) << int{refused.drive};
+        dos_drive_parameters none{};
+        EXPECT_EQ(dos_get_extended_drive_parameters(refused.drive, extended.bytes, none),
+                  refused.drive == 1); // the program's buffer has the length
+    }
+    settings().current_drive = 0;
+    dos_registers current = extended_block_call(0);
+    EXPECT_FALSE(current.carry);
+    EXPECT_EQ(static_cast<uint8_t>(extended.bytes[2]), 0); // drive A
+}
+
+// Where MS-DOS refuses function 7302h (an MS-DOS that does not know it sets the carry flag, or
+// answers AL 00h and leaves the buffer) the program has no extended block and falls back to 32h.
+TEST_F(host_dos_test, no_extended_block_where_ms_dos_refuses_function_7302h) {
+    scratch_image a(diskette_360K);
+    mount_image(0, a.path());
+    setenv("MSDOS_FAIL_CALL", "7302#1", 1);
+    setenv("MSDOS_FAIL_ERROR", "1", 1);
+    machine().faults = fault_plan{};
+    dos_drive_parameters p{};
+    bool got = dos_get_extended_drive_parameters(1, extended.bytes, p);
+    machine().faults = fault_plan{};
+    for (const char* name : {"MSDOS_FAIL_CALL", "MSDOS_FAIL_ERROR"})
+        unsetenv(name);
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(dos_get_extended_drive_parameters(1, extended.bytes, p));
+}
+
+// 7305h gives the sectors that the tools laid out, on every disk, whatever the version.
+class extended_absolute_read : public host_dos_test,
+                               public testing::WithParamInterface<disk_case> {};
+
+TEST_P(extended_absolute_read, gives_the_volumes_logical_sectors_as_the_tools_laid_them) {
+    std::string path = host("DISK.IMG").string();
+    std::string logical = GetParam().make(path);
+    mount_image(0, path);
+    dos_drive_parameters drive{};
+    ASSERT_TRUE(dos_get_extended_drive_parameters(1, extended.bytes, drive));
+    uint32_t end = volume_sectors(drive);
+    ASSERT_LE(end, logical.size() / sector);
+    for (uint8_t major : {3, 7}) {
+        settings().major_version = major;
+        for (uint32_t first : {0u, 1u, uint32_t{drive.reserved_sectors}, drive.first_data_sector,
+                               end / 2, static_cast<uint32_t>(end - room_sectors)}) {
+            dos_registers r = extended_read_call(1, first, room_sectors);
+            ASSERT_FALSE(r.carry) << std::hex << r.ax << " at " << std::dec << first;
+            EXPECT_SAME_BYTES(std::string(sectors.bytes, room_sectors * sector),
+                              sector_bytes(logical, first, room_sectors))
+                << first;
+        }
+    }
+    // What dos_absolute_read gives on it: 7305h on FAT32, interrupt 25h elsewhere.
+    std::memset(sectors.bytes, 0x5A, sizeof sectors.bytes);
+    ASSERT_TRUE(dos_absolute_read(drive, end - 1, 1, span_of(sectors)).ok);
+    EXPECT_SAME_BYTES(std::string(sectors.bytes, sector), sector_bytes(logical, end - 1, 1));
+}
+
+std::vector<disk_case> extended_read_cases() {
+    std::vector<disk_case> cases(std::begin(disk_cases), std::end(disk_cases));
+    cases.push_back({"volume_64M_FAT32",
+                     [](const std::string& path) { return raw_volume(volume_64M_FAT32, path); }});
+    cases.push_back({"partition_64M_FAT32", [](const std::string& path) {
+                         return raw_volume(partition_64M_FAT32, path);
+                     }});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(host, extended_absolute_read, testing::ValuesIn(extended_read_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What 7305h refuses, with MS-DOS error codes, reading nothing and writing nothing; and what
+// function 32h and interrupt 25h answer on a FAT32 drive, as MS-DOS 7.1 does.
+TEST_F(host_dos_test, extended_absolute_read_refusals_and_the_old_calls_on_fat32) {
+    scratch_image a(volume_64M_FAT32);
+    a.put("::/FILE.TXT", "on FAT32");
+    mount_image(0, a.path());
+    std::string before = read_bytes(a.path());
+    uint32_t total = total_of(read_bytes(a.path(), 0, sector));
+    struct row {
+        const char* name;
+        std::function<dos_registers()> call;
+        uint16_t ax;
+    };
+    const row rows[] = {
+        {"a_write", [] { return extended_read_call(1, 0, 1, 0x0001); }, 0x0013},
+        {"a_write_of_file_data", [] { return extended_read_call(1, 100, 1, 0x6001); }, 0x0013},
+        {"without_the_packet", [] { return extended_read_call(1, 0, 1, 0, 1); }, 0x0001},
+        {"the_current_drive", [] { return extended_read_call(0, 0, 1); }, 0x000F},
+        {"a_folder", [] { return extended_read_call(3, 0, 1); }, 0x000F},
+        {"an_unmapped_letter", [] { return extended_read_call(4, 0, 1); }, 0x000F},
+        {"past_the_end", [total] { return extended_read_call(1, total, 1); }, 0x001B},
+        {"across_the_end", [total] { return extended_read_call(1, total - 1, 2); }, 0x001B},
+    };
+    for (const row& r : rows) {
+        dos_registers answer = r.call();
+        EXPECT_TRUE(answer.carry) << r.name;
+        EXPECT_EQ(answer.ax, r.ax) << r.name << ": " << std::hex << answer.ax;
+        EXPECT_EQ(sectors.bytes[0], 0x5A) << r.name;
+    }
+    EXPECT_SAME_BYTES(read_bytes(a.path()), before);
+
+    for (uint8_t major : {3, 7}) {
+        settings().major_version = major;
+        settings().minor_version = major == 3 ? 30 : 10;
+        EXPECT_EQ(low_byte(dos_request(0x3200, 0, 0, 1).ax), 0xFF) << int{major};
+        int25_answer old = old_form(0, 1, 0);
+        EXPECT_TRUE(old.carry);
+        EXPECT_EQ(old.ax, 0x0207) << std::hex << old.ax;
+        int25_answer with_packet = packet_form(0, 0, 1);
+        EXPECT_TRUE(with_packet.carry);
+        EXPECT_EQ(with_packet.ax, 0x0207) << std::hex << with_packet.ax;
+    }
+}
+
+// The call log and fault injection see 7302h and 7305h as function 73h with their
+// subfunctions; a fault gives the error it names and reads nothing.
+TEST_F(host_dos_test, extended_calls_are_logged_and_failed_by_subfunction) {
+    scratch_image image(volume_64M_FAT32);
+    mount_image(0, image.path());
+    std::string log = host("calls.log").string();
+    setenv("MSDOS_CALL_LOG", log.c_str(), 1);
+    setenv("MSDOS_FAIL_CALL", "7305#2", 1);
+    setenv("MSDOS_FAIL_ERROR", "31", 1);
+    machine().faults = fault_plan{};
+    dos_registers block = extended_block_call(1);
+    dos_registers first = extended_read_call(1, 0, 1);
+    dos_registers failed = extended_read_call(1, 1, 1);
+    close(machine().faults.log);
+    machine().faults = fault_plan{};
+    for (const char* name : {"MSDOS_CALL_LOG", "MSDOS_FAIL_CALL", "MSDOS_FAIL_ERROR"})
+        unsetenv(name);
+
+    EXPECT_FALSE(block.carry);
+    EXPECT_FALSE(first.carry);
+    EXPECT_TRUE(failed.carry);
+    EXPECT_EQ(failed.ax, 0x001F);
+    EXPECT_EQ(sectors.bytes[0], 0x5A);
+    EXPECT_EQ(read_bytes(log), "1 73 02\n2 73 05\n3 73 05\n");
 }
 
 } // namespace

@@ -37,6 +37,15 @@ struct disk_parameters {
     uint32_t cluster_count;
     uint32_t total_sectors;
     uint8_t media;
+    // FAT32 alone: the root's first cluster (0 on FAT12 and FAT16, whose root is an area), the
+    // FSInfo and backup boot sectors (0 for none), and the FAT copy kept where only one is.
+    uint32_t root_cluster;
+    uint32_t fsinfo_sector;
+    uint32_t backup_boot_sector;
+    bool mirrored;
+    uint32_t active_fat;
+
+    bool is_fat32() const { return root_cluster != 0; }
 };
 
 // Every name a drive is given is no device, and only check_parent and search are given one with

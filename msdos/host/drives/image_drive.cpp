@@ -110,7 +110,8 @@ class image_drive final : public drive {
         const fat::volume_parameters& p = volume_->parameters();
         out = {p.sector_size,   p.sectors_per_cluster, p.fat_start,  p.fat_count,
                p.fat_sectors,   p.root_entries,        p.root_start, p.data_start,
-               p.cluster_count, p.total_sectors,       p.media};
+               p.cluster_count, p.total_sectors,       p.media,      p.root_cluster,
+               p.fsinfo_sector, p.backup_boot_sector,  p.mirrored,   p.active_fat};
         return true;
     }
 

@@ -22,7 +22,8 @@ constexpr dos_error unknown_unit = status_word(0x02, 0x01);
 // A sector past the volume's last: sector not found, as both the status and the error.
 constexpr dos_error sector_not_found = status_word(0x04, 0x08);
 // MS-DOS 4.0 and later (and Compaq's 3.31) refuse the old form on a volume of more than 65,535
-// sectors, whose sectors its 16-bit DX cannot all number: AX 0207h (unknown media).
+// sectors, whose sectors its 16-bit DX cannot all number: AX 0207h (unknown media). MS-DOS 7.1
+// answers so on a FAT32 drive in either form: function 7305h reads it.
 constexpr dos_error use_the_packet = status_word(0x02, 0x07);
 // Sectors that the host cannot read: general failure, the controller failing.
 constexpr dos_error read_failure = status_word(0x20, 0x0C);
@@ -63,7 +64,8 @@ dos_error service_absolute_read(dos_registers& r) {
     disk_parameters disk{};
     if (on == nullptr || !on->disk(disk))
         return unknown_unit;
-    if (r.cx != packet_form && knows_the_packet() && disk.total_sectors > 0xFFFF)
+    if (disk.is_fat32() ||
+        (r.cx != packet_form && knows_the_packet() && disk.total_sectors > 0xFFFF))
         return use_the_packet;
     read_request request = request_of(r);
     if (request.first > disk.total_sectors || request.count > disk.total_sectors - request.first)

@@ -84,7 +84,9 @@ bool lay_out_blocks(int asked) {
     bool is_disk[26];
     for (int letter = 0; letter < 26; ++letter) {
         drive* d = drive_of(static_cast<uint8_t>(letter));
-        is_disk[letter] = d != nullptr && d->disk(parameters[letter]);
+        // The block's words cannot describe a FAT32 volume: MS-DOS 7.1 has none for it here.
+        is_disk[letter] =
+            d != nullptr && d->disk(parameters[letter]) && !parameters[letter].is_fat32();
     }
     if (!is_disk[asked])
         return false;
@@ -106,7 +108,8 @@ bool lay_out_blocks(int asked) {
 } // namespace
 
 // DL names the drive, 0 the current one and 1 for A. AL 00h and DS:BX the block; AL FFh for
-// no such drive, and for a folder, which MS-DOS would answer as it answers a network drive.
+// no such drive, for a folder, which MS-DOS would answer as it answers a network drive, and for
+// a FAT32 drive, which only function 7302h describes.
 dos_error service_get_drive_parameters(dos_registers& r) {
     uint8_t asked = low_byte(r.dx);
     int letter = asked == 0 ? settings().current_drive : asked - 1;

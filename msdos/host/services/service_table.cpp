@@ -41,6 +41,10 @@ constexpr dos_service services[] = {
     {i21, dos_function::create_new, any, service_create_new, name, opens, can_fail},
     {i21, dos_function::get_drive_parameters, any, service_get_drive_parameters, nothing, none,
      cannot_fail},
+    {i21, dos_function::fat32, fat32_function::get_extended_drive_parameters,
+     service_get_extended_drive_parameters, nothing, none, can_fail},
+    {i21, dos_function::fat32, fat32_function::extended_absolute_read,
+     service_extended_absolute_read, nothing, none, can_fail},
     {dos_interrupt::absolute_read, 0, any, service_absolute_read, nothing, none, can_fail},
 };
 

@@ -49,6 +49,8 @@ dos_error service_get_current_directory(dos_registers& r);
 // (interrupt 25h).
 dos_error service_get_drive_parameters(dos_registers& r);
 dos_error service_absolute_read(dos_registers& r);
+dos_error service_get_extended_drive_parameters(dos_registers& r);
+dos_error service_extended_absolute_read(dos_registers& r);
 
 // Finding files.
 dos_error service_find_first(dos_registers& r);

@@ -36,3 +36,6 @@ image_tool_packages=(/usr/sbin/mkfs.fat:dosfstools mcopy:mtools dsktrans:libdsk-
 package_packages=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
 # strace, which kills the programs at each of their writes to an image in the crash sweep.
 crash_sweep_packages=(strace:strace)
+# Everything that tools/check builds and runs with.
+check_packages=("${build_packages[@]}" "${image_tool_packages[@]}" dosbox:dosbox valgrind:valgrind
+                groff:groff-base /usr/sbin/sfdisk:fdisk "${crash_sweep_packages[@]}")

@@ -23,16 +23,33 @@ std::pair<char, std::string> split_drive(const std::string& path, char current) 
 
 } // namespace
 
+// A disk image is mostly zeros: its runs of zeros are left as holes, which read back as zeros
+// and cost a 64 MiB FAT32 image, written afresh before every run of a sweep, next to nothing.
 void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + p.string());
+    constexpr size_t block = 64 * 1024;
+    {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        for (size_t at = 0; at < bytes.size() && out; at += block) {
+            size_t n = std::min(block, bytes.size() - at);
+            const char* from = bytes.data() + at;
+            if (std::all_of(from, from + n, [](char c) { return c == 0; }))
+                out.seekp(static_cast<std::streamoff>(at + n));
+            else
+                out.write(from, static_cast<std::streamsize>(n));
+        }
+        if (!out)
+            throw std::runtime_error("cannot write " + p.string());
+    }
+    fs::resize_file(p, bytes.size());
 }
 
 std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 int64_t base_time() {

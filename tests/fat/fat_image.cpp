@@ -234,10 +234,11 @@ tool_result scratch_image::fsck(const std::string& options) const {
     return run_tool("fsck.fat -n " + options + " " + target);
 }
 
-// Clean when fsck.fat says nothing but its version and the count of files: some findings (an
-// orphaned long name part among them) leave its exit status 0. Else all it said.
 std::string scratch_image::fsck_report() const {
-    tool_result r = fsck("");
+    return fsck_findings(fsck(""));
+}
+
+std::string fsck_findings(const tool_result& r) {
     std::istringstream lines(r.output);
     bool findings = r.status != 0;
     for (std::string line; std::getline(lines, line);) {

@@ -50,6 +50,11 @@ bool forbid_writing(const std::string& path);
 // The stamp that the tests' clock gives: 3 February 2001, 04:05:06.
 constexpr dos_file_time test_stamp{4 << 11 | 5 << 5 | 3, 21 << 9 | 2 << 5 | 3};
 
+// What fsck.fat -n said, when it found anything: empty when it said nothing but its version and
+// the count of files (some findings, an orphaned long name part among them, leave its exit
+// status 0).
+std::string fsck_findings(const tool_result& r);
+
 // A scratch folder with one image in it, removed with it.
 class scratch_image {
   public:

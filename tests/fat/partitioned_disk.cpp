@@ -98,22 +98,12 @@ std::string partitioned_disk::names(const disk_partition& p) const {
     return mtools(p, "mdir -b", "::/").output;
 }
 
-// Clean, as scratch_image::fsck_report calls it, when fsck.fat says nothing but its version
-// and the count of files.
 std::string partitioned_disk::fsck_report(const disk_partition& p) const {
     std::string copy = folder_ + "/partition.img";
     write_bytes(copy, bytes_of(p));
     tool_result r = run_tool("fsck.fat -n " + shell_quoted(copy));
     std::filesystem::remove(copy);
-    std::istringstream lines(r.output);
-    bool findings = r.status != 0;
-    for (std::string line; std::getline(lines, line);) {
-        bool version = line.rfind("fsck.fat ", 0) == 0;
-        bool count = line.find(" files, ") != std::string::npos && line.size() > 9 &&
-                     line.compare(line.size() - 9, 9, " clusters") == 0;
-        findings = findings || !(version || count);
-    }
-    return findings ? r.output : "";
+    return fsck_findings(r);
 }
 
 std::string partitioned_disk::bytes_of(const disk_partition& p) const {

@@ -46,6 +46,13 @@ struct disk_parameters {
     uint32_t active_fat;
 
     bool is_fat32() const { return root_cluster != 0; }
+    // The power of two that sectors_per_cluster is, as a parameter block holds it.
+    uint8_t cluster_shift() const {
+        uint8_t shift = 0;
+        while ((1u << shift) < sectors_per_cluster)
+            ++shift;
+        return shift;
+    }
 };
 
 // Every name a drive is given is no device, and only check_parent and search are given one with

@@ -30,13 +30,6 @@ void put_far(uint8_t* at, uint16_t segment, uint16_t offset) {
     put_word(at + 2, segment);
 }
 
-uint8_t shift_of(uint32_t sectors_per_cluster) {
-    uint8_t shift = 0;
-    while ((1u << shift) < sectors_per_cluster)
-        ++shift;
-    return shift;
-}
-
 // MS-DOS 4.0 widened sectors per FAT to a word at 0Fh, moving every field after it by one.
 void lay_out_block(uint8_t* b, int letter, uint8_t unit, const disk_parameters& p, uint16_t next) {
     std::memset(b, 0, block_room);
@@ -44,7 +37,7 @@ void lay_out_block(uint8_t* b, int letter, uint8_t unit, const disk_parameters& 
     b[0x01] = unit;
     put_word(b + 0x02, p.sector_size);
     b[0x04] = static_cast<uint8_t>(p.sectors_per_cluster - 1);
-    b[0x05] = shift_of(p.sectors_per_cluster);
+    b[0x05] = p.cluster_shift();
     put_word(b + 0x06, p.fat_start);
     b[0x08] = static_cast<uint8_t>(p.fat_count);
     put_word(b + 0x09, p.root_entries);

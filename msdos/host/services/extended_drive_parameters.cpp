@@ -26,13 +26,6 @@ uint32_t narrow(const disk_parameters& p, uint32_t value) {
     return p.is_fat32() ? 0 : value;
 }
 
-uint8_t shift_of(uint32_t sectors_per_cluster) {
-    uint8_t shift = 0;
-    while ((1u << shift) < sectors_per_cluster)
-        ++shift;
-    return shift;
-}
-
 // The DOS 4 block first, but that its accessed byte became the block's flags; the device
 // driver's address and the next block's are 0000:0000, as MS-DOS gives them to a caller that
 // does not know its undocumented signature. Nothing here counts free clusters.
@@ -42,7 +35,7 @@ void lay_out_block(uint8_t* b, int letter, const disk_parameters& p) {
     b[0x01] = 0x00;
     put_word(b + 0x02, p.sector_size);
     b[0x04] = static_cast<uint8_t>(p.sectors_per_cluster - 1);
-    b[0x05] = shift_of(p.sectors_per_cluster);
+    b[0x05] = p.cluster_shift();
     put_word(b + 0x06, p.fat_start);
     b[0x08] = static_cast<uint8_t>(p.fat_count);
     put_word(b + 0x09, p.root_entries);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,4 +37,28 @@ class fat_volume_test : public testing::TestWithParam<image_kind> {
     std::unique_ptr<fat::volume> volume;
     std::string reserved_at_mount;
     size_t size_at_mount = 0;
+};
+
+// A disk whose reads of each of its sectors are counted in `reads`.
+class read_counting_disk final : public disks::sector_device {
+  public:
+    read_counting_disk(std::unique_ptr<disks::sector_device> disk, std::map<uint32_t, int>& reads)
+        : disk_(std::move(disk)), reads_(reads) {}
+    uint32_t sector_size() const override { return disk_->sector_size(); }
+    uint32_t sector_count() const override { return disk_->sector_count(); }
+    bool writable() const override { return disk_->writable(); }
+    bool read(uint32_t first, uint32_t count, uint8_t* bytes) override {
+        for (uint32_t s = first; s < first + count; ++s)
+            ++reads_[s];
+        return disk_->read(first, count, bytes);
+    }
+    bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override {
+        return disk_->write(first, count, bytes);
+    }
+    bool sync() override { return disk_->sync(); }
+    bool changed_by_another() override { return disk_->changed_by_another(); }
+
+  private:
+    std::unique_ptr<disks::sector_device> disk_;
+    std::map<uint32_t, int>& reads_;
 };

@@ -373,30 +373,6 @@ TEST(fat_table, a_fat32_volume_of_2_tib_reads_only_the_sectors_it_needs) {
 // On images that mkfs.fat made, judged by fsck.fat and mtools.
 namespace {
 
-// The image's disk, its reads of each sector kept.
-class logging_disk final : public disks::sector_device {
-  public:
-    logging_disk(std::unique_ptr<disks::sector_device> disk, std::map<uint32_t, int>& reads)
-        : disk_(std::move(disk)), reads_(reads) {}
-    uint32_t sector_size() const override { return disk_->sector_size(); }
-    uint32_t sector_count() const override { return disk_->sector_count(); }
-    bool writable() const override { return disk_->writable(); }
-    bool read(uint32_t first, uint32_t count, uint8_t* bytes) override {
-        for (uint32_t s = first; s < first + count; ++s)
-            ++reads_[s];
-        return disk_->read(first, count, bytes);
-    }
-    bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override {
-        return disk_->write(first, count, bytes);
-    }
-    bool sync() override { return disk_->sync(); }
-    bool changed_by_another() override { return disk_->changed_by_another(); }
-
-  private:
-    std::unique_ptr<disks::sector_device> disk_;
-    std::map<uint32_t, int>& reads_;
-};
-
 const image_kind volume_2G_FAT16{"volume_2G_FAT16", 2 * 1024 * 1024, "-F 16", 0};
 
 // A mount reads the first sector of each FAT copy, and a file read after it the sectors of its
@@ -411,7 +387,7 @@ TEST(fat_table_on_images, a_mount_and_a_read_of_a_large_volume_read_only_the_fat
         auto file = disks::raw_image_disk::open(image.path(), false, reason);
         ASSERT_NE(file, nullptr) << reason;
         std::map<uint32_t, int> reads;
-        auto disk = std::make_unique<logging_disk>(std::move(file), reads);
+        auto disk = std::make_unique<read_counting_disk>(std::move(file), reads);
         disks::layout_match layout = disks::find_volume(*disk);
         ASSERT_EQ(layout.outcome, disks::layout_outcome::found) << layout.reason;
         auto volume = fat::volume::mount(

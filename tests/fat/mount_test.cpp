@@ -241,29 +241,6 @@ TEST(fat_mount, a_write_protected_image_is_read_and_never_written) {
     }
 }
 
-// A disk that counts the reads that reach its first sector, where a boot sector or an MBR lies.
-class counting_disk final : public disks::sector_device {
-  public:
-    counting_disk(std::unique_ptr<disks::sector_device> disk, int& first_sector_reads)
-        : disk_(std::move(disk)), first_sector_reads_(first_sector_reads) {}
-    uint32_t sector_size() const override { return disk_->sector_size(); }
-    uint32_t sector_count() const override { return disk_->sector_count(); }
-    bool writable() const override { return disk_->writable(); }
-    bool read(uint32_t first, uint32_t count, uint8_t* bytes) override {
-        first_sector_reads_ += first == 0 && count > 0;
-        return disk_->read(first, count, bytes);
-    }
-    bool write(uint32_t first, uint32_t count, const uint8_t* bytes) override {
-        return disk_->write(first, count, bytes);
-    }
-    bool sync() override { return disk_->sync(); }
-    bool changed_by_another() override { return disk_->changed_by_another(); }
-
-  private:
-    std::unique_ptr<disks::sector_device> disk_;
-    int& first_sector_reads_;
-};
-
 struct first_sector_case {
     std::string name;
     const image_kind& kind;
@@ -303,8 +280,8 @@ TEST(fat_mount, reads_the_first_sector_once) {
         std::string reason;
         auto file = disks::raw_image_disk::open(image.path(), false, reason);
         ASSERT_NE(file, nullptr) << c.name << ": " << reason;
-        int first_sector_reads = 0;
-        auto disk = std::make_unique<counting_disk>(std::move(file), first_sector_reads);
+        std::map<uint32_t, int> reads;
+        auto disk = std::make_unique<read_counting_disk>(std::move(file), reads);
         disks::layout_match layout = disks::find_volume(*disk);
         ASSERT_EQ(layout.outcome == disks::layout_outcome::found, c.found)
             << c.name << ": " << layout.reason;
@@ -313,7 +290,7 @@ TEST(fat_mount, reads_the_first_sector_once) {
                 std::move(disk), std::move(layout.volume), [] { return test_stamp; }, reason);
             EXPECT_EQ(volume != nullptr, c.mounts) << c.name << ": " << reason;
         }
-        EXPECT_EQ(first_sector_reads, 1) << c.name;
+        EXPECT_EQ(reads[0], 1) << c.name; // the sector where a boot sector or an MBR lies
     }
 }
 
